@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/PlatformServices.h"
+
+#include <array>
+#include <string_view>
+
+namespace nimbora {
+
+enum class WeatherPreset { Fine, Rain, Snow };
+
+// The game reads its settings from this file in its folder.
+inline constexpr std::wstring_view GameSettingsFile = L"rna.ini";
+inline constexpr std::wstring_view GameProgram = L"fifa.exe";
+// The system's number for "show maximized and give it the focus" (SW_SHOWMAXIMIZED).
+inline constexpr int LaunchWindowMode = 3;
+
+struct WeatherPresetEntry {
+    WeatherPreset preset;
+    std::wstring_view name;  // as the user sees it
+    std::wstring_view file;  // the prepared copy of the game's settings for this weather
+};
+
+inline constexpr std::array<WeatherPresetEntry, 3> WeatherPresets{{
+    {WeatherPreset::Fine, L"Fine", L"fine.weather"},
+    {WeatherPreset::Rain, L"Rain", L"rain.weather"},
+    {WeatherPreset::Snow, L"Snow", L"snow.weather"},
+}};
+
+const WeatherPresetEntry& presetEntry(WeatherPreset preset);
+
+// Puts the weather's preset in place of the game's settings, then starts the game. The game is
+// never started when the settings could not be put in place.
+void LaunchWithWeather(PlatformServices& platform, WeatherPreset preset);
+
+} // namespace nimbora

@@ -1,0 +1,141 @@
+#include "platform/AtomicFileCopy.h"
+
+#include "platform/SystemError.h"
+#include "platform/UniqueHandle.h"
+
+#include <string>
+#include <vector>
+
+namespace nimbora {
+namespace {
+
+// Not in every SDK's headers.
+constexpr DWORD ErrorDirectoryNotSupported = 336;
+
+struct CopyNames {
+    std::wstring_view source;
+    std::wstring_view destination;
+    std::wstring sourcePath = fullPathOf(source);
+    std::wstring destinationPath = fullPathOf(destination);
+
+    [[noreturn]] void failOnSource(Operation operation, DWORD code) const
+    {
+        throw makePlatformError(code, operation, source, sourcePath, operands());
+    }
+    [[noreturn]] void failOnDestination(Operation operation, DWORD code) const
+    {
+        throw makePlatformError(code, operation, destination, destinationPath, operands());
+    }
+    std::vector<std::wstring> operands() const { return {std::wstring{source}, std::wstring{destination}}; }
+};
+
+// The new copy while it is being written: deleted again unless it was put in place.
+class PendingCopy {
+public:
+    static PendingCopy createBeside(const CopyNames& names)
+    {
+        // The name only has to be unique in the folder for the moment the copy exists.
+        const std::wstring stem = names.destinationPath + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-";
+        for (unsigned attempt = 0;; ++attempt) {
+            std::wstring path = stem + std::to_wstring(::GetTickCount() + attempt) + L".tmp";
+            UniqueFile file{::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                          nullptr)};
+            if (file) return PendingCopy{std::move(path), std::move(file)};
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_EXISTS || attempt == 100) names.failOnDestination(Operation::WriteDestination, error);
+        }
+    }
+
+    PendingCopy(PendingCopy&&) noexcept = default;
+    PendingCopy& operator=(PendingCopy&&) = delete;
+    ~PendingCopy()
+    {
+        file_.reset();
+        if (!path_.empty()) ::DeleteFileW(path_.c_str());
+    }
+
+    HANDLE handle() const noexcept { return file_.get(); }
+
+    // Closes the file, then moves it over the destination; the rename can only happen once no
+    // handle is open on the file.
+    void putInPlace(const CopyNames& names)
+    {
+        file_.reset();
+        if (!::MoveFileExW(path_.c_str(), names.destinationPath.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = ::GetLastError();
+            names.failOnDestination(Operation::ReplaceDestination, error);
+        }
+        path_.clear();
+    }
+
+private:
+    PendingCopy(std::wstring path, UniqueFile file) : path_(std::move(path)), file_(std::move(file)) {}
+
+    std::wstring path_;
+    UniqueFile file_;
+};
+
+UniqueFile openSource(const CopyNames& names)
+{
+    UniqueFile file{::CreateFileW(names.sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        names.failOnSource(Operation::ReadSource, error);
+    }
+    return file;
+}
+
+// Windows refuses to replace a read-only file, but Wine running as root does not, so the
+// attribute is checked here to behave the same everywhere. A folder of that name would also be
+// replaced by some file systems' rename.
+void refuseUnreplaceableDestination(const CopyNames& names)
+{
+    const DWORD attributes = ::GetFileAttributesW(names.destinationPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;  // absent: the copy creates it
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) names.failOnDestination(Operation::WriteDestination, ErrorDirectoryNotSupported);
+    if (attributes & FILE_ATTRIBUTE_READONLY) names.failOnDestination(Operation::WriteDestination, ERROR_FILE_READ_ONLY);
+}
+
+void copyContents(const CopyNames& names, HANDLE input, HANDLE output)
+{
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            const DWORD error = ::GetLastError();
+            names.failOnSource(Operation::ReadSource, error);
+        }
+        if (read == 0) break;
+        for (DWORD written = 0; written < read;) {
+            DWORD chunk = 0;
+            if (!::WriteFile(output, buffer.data() + written, read - written, &chunk, nullptr)) {
+                const DWORD error = ::GetLastError();
+                names.failOnDestination(Operation::WriteDestination, error);
+            }
+            if (chunk == 0) names.failOnDestination(Operation::WriteDestination, ERROR_WRITE_FAULT);
+            written += chunk;
+        }
+    }
+    // The data must be on the disk before the new file takes the old one's name; otherwise a
+    // power cut could leave an empty settings file behind.
+    if (!::FlushFileBuffers(output)) {
+        const DWORD error = ::GetLastError();
+        names.failOnDestination(Operation::WriteDestination, error);
+    }
+}
+
+} // namespace
+
+void copyFileAtomically(std::wstring_view source, std::wstring_view destination)
+{
+    const CopyNames names{source, destination};
+    const UniqueFile input = openSource(names);
+    refuseUnreplaceableDestination(names);
+    PendingCopy copy = PendingCopy::createBeside(names);
+    copyContents(names, input.get(), copy.handle());
+    copy.putInPlace(names);
+}
+
+} // namespace nimbora

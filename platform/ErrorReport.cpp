@@ -1,0 +1,94 @@
+#include "platform/ErrorReport.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace nimbora {
+namespace {
+
+constexpr DWORD ErrorDirectoryNotSupported = 336;
+
+struct Explanation {
+    std::wstring reason;  // completes "Can't ... because "
+    std::wstring advice;  // may be empty
+};
+
+std::wstring quoted(std::wstring_view file) { return L"\"" + std::wstring{file} + L"\""; }
+
+bool isAnyOf(DWORD code, std::initializer_list<DWORD> codes) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+
+bool isNotFound(DWORD code) { return isAnyOf(code, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME}); }
+bool isInUse(DWORD code) { return isAnyOf(code, {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}); }
+bool isDiskFull(DWORD code) { return isAnyOf(code, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}); }
+
+Explanation explainRead(DWORD code, const std::wstring& file)
+{
+    if (isNotFound(code)) return {file + L" was not found.", L""};
+    if (isInUse(code)) return {file + L" is in use by another program.", L"Close that program and try again."};
+    return {file + L" can't be read.", L""};
+}
+
+Explanation explainWrite(DWORD code, const std::wstring& file)
+{
+    if (code == ERROR_FILE_READ_ONLY)
+        return {file + L" is read-only.", L"Clear the file's Read-only attribute in its Properties and try again."};
+    if (code == ErrorDirectoryNotSupported)
+        return {file + L" is a folder, not a file.", L"Rename or remove that folder and try again."};
+    if (isDiskFull(code)) return {L"the disk is full.", L"Free some space on the disk and try again."};
+    if (isAnyOf(code, {ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT}))
+        return {L"the game folder is not writable.",
+                L"Move the game to a folder of your own, such as one in Documents, or start the launcher with "
+                L"\"Run as administrator\"."};
+    if (isNotFound(code)) return {L"the folder of " + file + L" was not found.", L""};
+    return {file + L" can't be written.", L""};
+}
+
+Explanation explainReplace(DWORD code, const std::wstring& file)
+{
+    if (isInUse(code) || code == ERROR_ACCESS_DENIED)
+        return {file + L" is in use or protected.", L"Close the game and try again."};
+    return {file + L" can't be replaced.", L""};
+}
+
+Explanation explainStart(DWORD code)
+{
+    if (isNotFound(code)) return {L"it was not found.", L"Place the launcher in the game's folder and start it there."};
+    if (isAnyOf(code, {ERROR_BAD_EXE_FORMAT, ERROR_EXE_MACHINE_TYPE_MISMATCH}))
+        return {L"it is not a program this computer can run.", L""};
+    if (code == ERROR_ACCESS_DENIED) return {L"access to it was denied.", L""};
+    return {L"it could not be started.", L""};
+}
+
+} // namespace
+
+std::wstring errorReportText(const PlatformError& error, std::wstring_view intent)
+{
+    const std::wstring file = quoted(error.file());
+    std::wstring opening;
+    Explanation explanation;
+    switch (error.operation()) {
+    case Operation::ReadSource: explanation = explainRead(error.code(), file); break;
+    case Operation::WriteDestination: explanation = explainWrite(error.code(), file); break;
+    case Operation::ReplaceDestination: explanation = explainReplace(error.code(), file); break;
+    case Operation::StartProgram:
+        // By now the settings were switched; only the start failed.
+        opening = L"Can't start " + file + L" because ";
+        explanation = explainStart(error.code());
+        break;
+    case Operation::ShowMessage:
+    case Operation::DecodePicture: explanation = {L"of a system error.", L""}; break;
+    }
+    if (opening.empty()) opening = L"Can't " + std::wstring{intent} + L" because ";
+
+    std::wstring text = opening + explanation.reason;
+    if (!error.fullPath().empty()) text += L"\n\n" + error.fullPath();
+    text += L"\n\n" + error.systemText();
+    if (!explanation.advice.empty()) text += L"\n\n" + explanation.advice;
+    return text;
+}
+
+unsigned errorExitCode(const PlatformError& error) { return error.code() != 0 ? error.code() : 1; }
+
+} // namespace nimbora

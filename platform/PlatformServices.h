@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Picture.h"
+#include "platform/PlatformError.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace nimbora {
+
+// Everything the program needs from the operating system, behind one interface, so that the
+// launch logic holds no system code and can be exercised against a recording stand-in.
+// Every operation reports failure by throwing PlatformError.
+class PlatformServices {
+public:
+    virtual ~PlatformServices() = default;
+
+    // Puts a byte-for-byte copy of source in place of destination, creating or replacing it.
+    // Relative names are resolved in the current directory. On failure the destination is as
+    // it was before the call.
+    virtual void copyFile(std::wstring_view source, std::wstring_view destination) = 0;
+
+    // Starts the program file of that name in the current directory with the given show mode
+    // and returns at once with its process id. Its command line is the name as given.
+    virtual std::uint32_t startProgram(std::wstring_view program, int windowMode) = 0;
+
+    // Shows a modal message box and returns the id of the button that closed it. Without a
+    // title, the application's title is used.
+    virtual int showMessage(std::wstring_view text, unsigned style,
+                            std::optional<std::wstring_view> title) = 0;
+    int showMessage(std::wstring_view text, unsigned style) { return showMessage(text, style, std::nullopt); }
+
+    // Decodes a baseline JPEG stream.
+    virtual Picture decodePicture(std::span<const std::uint8_t> jpeg) = 0;
+
+    // The default handling of an error that ended a user's command: tells the user what could
+    // not be done and why, then ends the process. `intent` names the command in the words of
+    // the report, e.g. "switch to Rain".
+    [[noreturn]] virtual void failWith(const PlatformError& error, std::wstring_view intent) = 0;
+};
+
+} // namespace nimbora

@@ -1,0 +1,40 @@
+#include "platform/SystemError.h"
+
+#include <array>
+
+namespace nimbora {
+
+std::wstring systemErrorText(DWORD code)
+{
+    std::array<wchar_t, 512> buffer{};
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          code, 0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
+    std::wstring text(buffer.data(), length);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+    if (text.empty()) text = L"System error " + std::to_wstring(code) + L".";
+    return text;
+}
+
+std::wstring fullPathOf(std::wstring_view name)
+{
+    const std::wstring relative{name};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(relative.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+        if (length == 0) return relative;  // nothing better to show; the call that uses it will fail
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
+PlatformError makePlatformError(DWORD code, Operation operation, std::wstring_view file, std::wstring fullPath,
+                                std::vector<std::wstring> operands)
+{
+    return PlatformError{code, operation, std::wstring{file}, std::move(fullPath), std::move(operands),
+                         systemErrorText(code)};
+}
+
+} // namespace nimbora

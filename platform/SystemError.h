@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbora {
+
+// The system's own wording of an error code, without the trailing line break.
+std::wstring systemErrorText(DWORD code);
+
+// The absolute path that a name stands for, resolved against the current directory.
+std::wstring fullPathOf(std::wstring_view name);
+
+// Builds the error for a failed call. `code` must have been read from GetLastError() before any
+// other call was made.
+PlatformError makePlatformError(DWORD code, Operation operation, std::wstring_view file,
+                                std::wstring fullPath, std::vector<std::wstring> operands = {});
+
+} // namespace nimbora

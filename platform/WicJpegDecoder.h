@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/Picture.h"
+
+#include <cstdint>
+#include <span>
+
+namespace nimbora {
+
+// Decodes a picture with the Windows Imaging Component. Throws PlatformError.
+Picture decodeWithWic(std::span<const std::uint8_t> encoded);
+
+} // namespace nimbora

@@ -1,0 +1,63 @@
+#include "platform/Win32Platform.h"
+
+#include "platform/AtomicFileCopy.h"
+#include "platform/ErrorReport.h"
+#include "platform/SystemError.h"
+#include "platform/UniqueHandle.h"
+#include "platform/WicJpegDecoder.h"
+
+namespace nimbora {
+
+Win32Platform::Win32Platform(std::wstring applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
+
+void Win32Platform::copyFile(std::wstring_view source, std::wstring_view destination)
+{
+    copyFileAtomically(source, destination);
+}
+
+std::uint32_t Win32Platform::startProgram(std::wstring_view program, int windowMode)
+{
+    // The program is the file of that name in the current directory and nothing else: handing
+    // CreateProcessW the full path as the application name stops it from searching the
+    // launcher's folder, the system folders and PATH for a program of the same name.
+    const std::wstring path = fullPathOf(program);
+    std::wstring commandLine{program};  // CreateProcessW may write into its command line
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(windowMode);
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started)) {
+        const DWORD error = ::GetLastError();
+        throw makePlatformError(error, Operation::StartProgram, program, path, {std::wstring{program}});
+    }
+    // The launcher keeps no link to the game.
+    const UniqueKernelHandle process{started.hProcess};
+    const UniqueKernelHandle thread{started.hThread};
+    return started.dwProcessId;
+}
+
+int Win32Platform::showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title)
+{
+    const std::wstring body{text};
+    const std::wstring caption{title.value_or(applicationTitle_)};
+    const int button = ::MessageBoxW(owner_, body.c_str(), caption.c_str(), style);
+    if (button == 0) {
+        const DWORD error = ::GetLastError();
+        throw makePlatformError(error, Operation::ShowMessage, L"", L"");
+    }
+    return button;
+}
+
+Picture Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg) { return decodeWithWic(jpeg); }
+
+void Win32Platform::failWith(const PlatformError& error, std::wstring_view intent)
+{
+    const std::wstring text = errorReportText(error, intent);
+    ::MessageBoxW(owner_, text.c_str(), applicationTitle_.c_str(), MB_OK | MB_ICONERROR);
+    ::ExitProcess(errorExitCode(error));
+}
+
+} // namespace nimbora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/PlatformServices.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace nimbora {
+
+// The platform services carried out with the Win32 API.
+class Win32Platform final : public PlatformServices {
+public:
+    explicit Win32Platform(std::wstring applicationTitle);
+
+    // Message boxes are owned by this window, so that it takes no input while one is open.
+    void setOwnerWindow(HWND owner) noexcept { owner_ = owner; }
+
+    void copyFile(std::wstring_view source, std::wstring_view destination) override;
+    std::uint32_t startProgram(std::wstring_view program, int windowMode) override;
+    int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override;
+    using PlatformServices::showMessage;
+    Picture decodePicture(std::span<const std::uint8_t> jpeg) override;
+    [[noreturn]] void failWith(const PlatformError& error, std::wstring_view intent) override;
+
+private:
+    std::wstring applicationTitle_;
+    HWND owner_ = nullptr;
+};
+
+} // namespace nimbora

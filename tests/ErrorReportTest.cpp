@@ -1,0 +1,88 @@
+#include "platform/ErrorReport.h"
+#include "platform/Win32Platform.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace nimbora::test {
+namespace {
+
+std::wstring systemText(DWORD code)
+{
+    wchar_t buffer[512] = {};
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                    buffer, 512, nullptr);
+    while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' || buffer[length - 1] == L' '))
+        --length;
+    return {buffer, length};
+}
+
+class ErrorReport : public InFreshFolder {};
+
+TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReason)
+{
+    Win32Platform platform{L"Nimbora 11 demo"};
+    try {
+        platform.copyFile(L"rain.weather", L"rna.ini");
+        FAIL() << "the copy did not fail";
+    } catch (const PlatformError& error) {
+        const std::wstring expected = L"Can't switch to Rain because \"rain.weather\" was not found.\n\n" +
+                                      (folder() / L"rain.weather").wstring() + L"\n\n" +
+                                      systemText(ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(errorReportText(error, L"switch to Rain"), expected);
+        EXPECT_EQ(errorExitCode(error), static_cast<unsigned>(ERROR_FILE_NOT_FOUND));
+    }
+}
+
+TEST(ErrorReportText, AccessDeniedInTheGameFolderSaysItIsNotWritableAndWhatToDo)
+{
+    const PlatformError error{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini",
+                              L"C:\\Program Files\\FIFA 11 Demo\\rna.ini",
+                              {L"snow.weather", L"rna.ini"}, L"Access is denied."};
+    EXPECT_EQ(errorReportText(error, L"switch to Snow"),
+              L"Can't switch to Snow because the game folder is not writable.\n\n"
+              L"C:\\Program Files\\FIFA 11 Demo\\rna.ini\n\n"
+              L"Access is denied.\n\n"
+              L"Move the game to a folder of your own, such as one in Documents, or start the launcher with "
+              L"\"Run as administrator\".");
+}
+
+struct ReasonCase {
+    const char* name;
+    Operation operation;
+    DWORD code;
+    const wchar_t* file;
+    const wchar_t* opening;
+};
+
+class ErrorReportReasons : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(ErrorReportReasons, OpeningSentence)
+{
+    const auto& reason = GetParam();
+    const PlatformError error{reason.code, reason.operation, reason.file, L"C:\\game\\x", {}, L"System text."};
+    const std::wstring text = errorReportText(error, L"switch to Fine");
+    EXPECT_EQ(text.substr(0, text.find(L'\n')), reason.opening);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorReportReasons,
+    ::testing::Values(
+        ReasonCase{"ReadOnlySettings", Operation::WriteDestination, ERROR_FILE_READ_ONLY, L"rna.ini",
+                   L"Can't switch to Fine because \"rna.ini\" is read-only."},
+        ReasonCase{"DiskFull", Operation::WriteDestination, ERROR_DISK_FULL, L"rna.ini",
+                   L"Can't switch to Fine because the disk is full."},
+        ReasonCase{"SettingsInUse", Operation::ReplaceDestination, ERROR_SHARING_VIOLATION, L"rna.ini",
+                   L"Can't switch to Fine because \"rna.ini\" is in use or protected."},
+        ReasonCase{"PresetInUse", Operation::ReadSource, ERROR_SHARING_VIOLATION, L"fine.weather",
+                   L"Can't switch to Fine because \"fine.weather\" is in use by another program."},
+        ReasonCase{"GameMissing", Operation::StartProgram, ERROR_FILE_NOT_FOUND, L"fifa.exe",
+                   L"Can't start \"fifa.exe\" because it was not found."},
+        ReasonCase{"GameNotAProgram", Operation::StartProgram, ERROR_BAD_EXE_FORMAT, L"fifa.exe",
+                   L"Can't start \"fifa.exe\" because it is not a program this computer can run."}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+} // namespace
+} // namespace nimbora::test

@@ -1,0 +1,187 @@
+#include "platform/Win32Platform.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+
+namespace nimbora::test {
+namespace {
+
+const std::wstring_view Settings = L"rna.ini";
+const std::wstring_view Preset = L"rain.weather";
+
+class FileCopy : public InFreshFolder {
+protected:
+    Win32Platform platform{L"Nimbora 11 demo"};
+
+    // The copy failed as expected: the error concerns `file`, and the folder holds exactly what
+    // it held before, with the settings unchanged.
+    void expectFailureLeftEverythingAsItWas(const std::function<void()>& copy, Operation operation,
+                                            std::wstring_view file, std::optional<std::string> settingsBefore)
+    {
+        const auto entriesBefore = entriesOf(folder());
+        try {
+            copy();
+            ADD_FAILURE() << "the copy did not fail";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.operation(), operation);
+            EXPECT_EQ(error.file(), file);
+            EXPECT_EQ(fs::path(error.fullPath()), folder() / file);
+            EXPECT_NE(error.code(), 0u);
+            EXPECT_FALSE(error.systemText().empty());
+        }
+        EXPECT_EQ(entriesOf(folder()), entriesBefore) << "a file was left behind or removed";
+        if (settingsBefore) {
+            EXPECT_EQ(readBytes(folder() / Settings), *settingsBefore);
+        }
+    }
+};
+
+TEST_F(FileCopy, CreatesTheSettingsWhenThereAreNone)
+{
+    writeBytes(Preset, "[weather]\r\nrain=1\r\n");
+    platform.copyFile(Preset, Settings);
+    EXPECT_EQ(readBytes(Settings), "[weather]\r\nrain=1\r\n");
+    EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
+}
+
+struct ContentCase {
+    const char* name;
+    std::string bytes;
+};
+
+class FileCopyContent : public FileCopy, public ::testing::WithParamInterface<ContentCase> {};
+
+TEST_P(FileCopyContent, ReplacesTheSettingsByteForByte)
+{
+    writeBytes(Settings, patternBytes(3000, 7));
+    writeBytes(Preset, GetParam().bytes);
+    platform.copyFile(Preset, Settings);
+    EXPECT_EQ(readBytes(Settings), GetParam().bytes);
+    EXPECT_EQ(readBytes(Preset), GetParam().bytes);
+    EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, FileCopyContent,
+    ::testing::Values(ContentCase{"Empty", ""},
+                      ContentCase{"TextWithLineBreaks", "[Weather]\r\nType=Rain\r\nLast line without break"},
+                      ContentCase{"BinaryWithNulBytes", std::string("\0\x01\xFF\0rain\0\r\n\x1A", 12)},
+                      ContentCase{"SeveralMebibytes", patternBytes(5 * 1024 * 1024 + 17, 3)}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+TEST_F(FileCopy, MissingSourceNamesItAndChangesNothing)
+{
+    writeBytes(Settings, "old settings");
+    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::ReadSource, Preset,
+                                       "old settings");
+}
+
+TEST_F(FileCopy, MissingSourceReportsFileNotFound)
+{
+    try {
+        platform.copyFile(Preset, Settings);
+        FAIL() << "the copy did not fail";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(error.operands(), (std::vector<std::wstring>{L"rain.weather", L"rna.ini"}));
+    }
+    EXPECT_FALSE(fs::exists(Settings));
+}
+
+TEST_F(FileCopy, ReadOnlySettingsAreReportedNotOverwritten)
+{
+    writeBytes(Settings, "kept by the user");
+    writeBytes(Preset, "rain");
+    ASSERT_TRUE(::SetFileAttributesW(std::wstring{Settings}.c_str(), FILE_ATTRIBUTE_READONLY));
+    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::WriteDestination, Settings,
+                                       "kept by the user");
+    EXPECT_TRUE(::GetFileAttributesW(std::wstring{Settings}.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST_F(FileCopy, SettingsHeldOpenWithoutSharingAreLeftIntact)
+{
+    writeBytes(Settings, "in use");
+    writeBytes(Preset, "rain");
+    const HANDLE held = ::CreateFileW(std::wstring{Settings}.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::ReplaceDestination, Settings,
+                                       std::nullopt);
+    ::CloseHandle(held);
+    EXPECT_EQ(readBytes(Settings), "in use");
+}
+
+TEST_F(FileCopy, SettingsThatAreAFolderAreLeftIntact)
+{
+    writeBytes(Preset, "rain");
+    fs::create_directory(Settings);
+    writeBytes(fs::path(Settings) / L"inside.txt", "x");
+    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::WriteDestination, Settings,
+                                       std::nullopt);
+    EXPECT_TRUE(fs::is_directory(Settings));
+    EXPECT_EQ(readBytes(fs::path(Settings) / L"inside.txt"), "x");
+}
+
+TEST_F(FileCopy, AReadOnlyPresetGivesWritableSettings)
+{
+    writeBytes(Preset, "snow");
+    ASSERT_TRUE(::SetFileAttributesW(std::wstring{Preset}.c_str(), FILE_ATTRIBUTE_READONLY));
+    platform.copyFile(Preset, Settings);
+    EXPECT_FALSE(::GetFileAttributesW(std::wstring{Settings}.c_str()) & FILE_ATTRIBUTE_READONLY);
+    // and so the next switch works
+    writeBytes(L"fine.weather", "fine");
+    platform.copyFile(L"fine.weather", Settings);
+    EXPECT_EQ(readBytes(Settings), "fine");
+}
+
+TEST(FileCopyNames, WorksInAFolderWithSpacesAndNonAsciiLetters)
+{
+    const TemporaryFolder parent;
+    const fs::path game = parent / L"Jeux d'\u00e9t\u00e9 \u0416\u0449 \u03a9";
+    fs::create_directory(game);
+    const fs::path previous = fs::current_path();
+    fs::current_path(game);
+    writeBytes(Preset, "rain");
+    writeBytes(Settings, "fine");
+    Win32Platform platform{L"Nimbora 11 demo"};
+    EXPECT_NO_THROW(platform.copyFile(Preset, Settings));
+    EXPECT_EQ(readBytes(game / Settings), "rain");
+    EXPECT_EQ(entriesOf(game), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
+    fs::current_path(previous);
+}
+
+// The build mounts a small file system for this test where it is allowed to, names it in
+// NIMBORA_SMALL_DISK and marks it with a file.
+TEST(FileCopyDiskFull, KeepsTheOldSettingsAndLeavesNoTemporaryFile)
+{
+    wchar_t smallDisk[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"NIMBORA_SMALL_DISK", smallDisk, MAX_PATH) == 0 ||
+        !fs::exists(fs::path(smallDisk) / L"small-disk.marker"))
+        GTEST_SKIP() << "no small disk to fill here (mounting one needs root): disk-full behaviour not tested";
+
+    const TemporaryFolder source;
+    const fs::path preset = source / Preset;
+    writeBytes(preset, patternBytes(1024 * 1024, 11));  // larger than the whole small disk
+
+    const fs::path game = fs::path(smallDisk) / (L"game-" + std::to_wstring(::GetCurrentProcessId()));
+    fs::create_directory(game);
+    writeBytes(game / Settings, "old settings");
+    Win32Platform platform{L"Nimbora 11 demo"};
+    try {
+        platform.copyFile(preset.wstring(), (game / Settings).wstring());
+        ADD_FAILURE() << "the copy did not fail";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.operation(), Operation::WriteDestination);
+        EXPECT_TRUE(error.code() == ERROR_DISK_FULL || error.code() == ERROR_HANDLE_DISK_FULL) << error.code();
+    }
+    EXPECT_EQ(readBytes(game / Settings), "old settings");
+    EXPECT_EQ(entriesOf(game), std::set<std::wstring>{L"rna.ini"});
+    fs::remove_all(game);
+}
+
+} // namespace
+} // namespace nimbora::test

@@ -1,0 +1,73 @@
+#include "platform/Win32Platform.h"
+#include "tests/support/StandInGame.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace nimbora::test {
+namespace {
+
+class ProgramStart : public InFreshFolder {
+protected:
+    Win32Platform platform{L"Nimbora 11 demo"};
+
+    void expectNotFound(std::wstring_view program)
+    {
+        try {
+            platform.startProgram(program, SW_SHOWMAXIMIZED);
+            ADD_FAILURE() << "a program was started";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.operation(), Operation::StartProgram);
+            EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+            EXPECT_EQ(error.file(), program);
+            EXPECT_EQ(fs::path(error.fullPath()), folder() / program);
+        }
+    }
+};
+
+TEST_F(ProgramStart, StartsTheGameOfTheWorkingFolderAsFifaExeMaximized)
+{
+    installStandInGame(folder());
+    writeBytes(L"rna.ini", "weather=rain");
+    const std::uint32_t processId = platform.startProgram(L"fifa.exe", SW_SHOWMAXIMIZED);
+
+    const auto starts = waitForGameStarts(folder(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the game did not start";
+    EXPECT_EQ(starts[0].processId, processId);
+    EXPECT_EQ(starts[0].commandLine, "fifa.exe");
+    EXPECT_EQ(starts[0].showMode, "3");
+    EXPECT_EQ(fs::path(starts[0].directory), folder());
+    EXPECT_EQ(starts[0].settings, "weather=rain");
+}
+
+TEST_F(ProgramStart, AMissingGameIsAnError) { expectNotFound(L"fifa.exe"); }
+
+TEST_F(ProgramStart, AGameFoundOnlyThroughPathIsNotStarted)
+{
+    const TemporaryFolder elsewhere;
+    installStandInGame(elsewhere.path());
+    std::wstring path(32768, L'\0');
+    path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", (elsewhere.path().wstring() + L";" + path).c_str()));
+
+    expectNotFound(L"fifa.exe");
+
+    ::SetEnvironmentVariableW(L"PATH", path.c_str());
+    EXPECT_TRUE(readGameStarts(elsewhere.path()).empty());
+}
+
+TEST_F(ProgramStart, AGameBesideTheLauncherIsNotStarted)
+{
+    // The running test program stands for the launcher here.
+    const fs::path besideUs = programFolder() / L"fifa.exe";
+    fs::remove(programFolder() / L"game-starts.log");
+    fs::copy_file(programFolder() / L"fifa-standin.exe", besideUs, fs::copy_options::overwrite_existing);
+    expectNotFound(L"fifa.exe");
+    fs::remove(besideUs);
+    EXPECT_TRUE(readGameStarts(programFolder()).empty());
+}
+
+} // namespace
+} // namespace nimbora::test

@@ -1,0 +1,63 @@
+#include "tests/support/StandInGame.h"
+
+#include "tests/support/TestFolders.h"
+
+#include <windows.h>
+
+#include <sstream>
+#include <thread>
+
+namespace nimbora::test {
+
+void installStandInGame(const fs::path& folder)
+{
+    fs::copy_file(programFolder() / L"fifa-standin.exe", folder / L"fifa.exe", fs::copy_options::overwrite_existing);
+}
+
+std::vector<GameStart> readGameStarts(const fs::path& folder)
+{
+    std::vector<GameStart> starts;
+    const fs::path log = folder / L"game-starts.log";
+    if (!fs::exists(log)) return starts;
+    std::string content = readBytes(log);
+    // A line still being written is not a start yet.
+    content.erase(content.find_last_of('\n') == std::string::npos ? 0 : content.find_last_of('\n') + 1);
+    std::istringstream lines(content);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        GameStart start;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) {
+            const auto equals = field.find('=');
+            const std::string key = field.substr(0, equals);
+            const std::string value = equals == std::string::npos ? "" : field.substr(equals + 1);
+            if (key == "pid") start.processId = std::stoul(value);
+            else if (key == "commandLine") start.commandLine = value;
+            else if (key == "show") start.showMode = value;
+            else if (key == "directory") start.directory = value;
+            else if (key == "settings") start.settings = value;
+        }
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+std::vector<GameStart> waitForGameStarts(const fs::path& folder, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::vector<GameStart> starts;
+    waitUntil([&] { return (starts = readGameStarts(folder)).size() >= count; }, timeout);
+    return starts;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace nimbora::test

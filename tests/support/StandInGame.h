@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nimbora::test {
+
+// How one copy of the stand-in game was started, as it recorded it.
+struct GameStart {
+    unsigned long processId = 0;
+    std::string commandLine;
+    std::string showMode;  // a number, or "default" when none was given
+    std::string directory;
+    std::string settings;  // "rna.ini" as the game found it, on one line
+};
+
+// Installs our stand-in game as "fifa.exe" in the folder; it records each start in that folder.
+void installStandInGame(const std::filesystem::path& folder);
+
+std::vector<GameStart> readGameStarts(const std::filesystem::path& folder);
+
+// Waits until the folder's record holds at least `count` starts; returns what it holds then.
+std::vector<GameStart> waitForGameStarts(const std::filesystem::path& folder, std::size_t count,
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Polls the condition until it holds or the time is up; returns whether it held.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+} // namespace nimbora::test
