@@ -1,0 +1,15 @@
+/* Who the program is. Included by the resource script and by the C++ code, so plain macros. */
+#pragma once
+
+#define NIMBORA_TITLE "Nimbora 11 demo"
+#define NIMBORA_AUTHOR "Tavi Morrow"
+#define NIMBORA_DOMAIN "nimbora11.example"
+#define NIMBORA_EXE_NAME "Nimbora 11 demo.exe"
+
+/* Resource numbers. */
+#define NIMBORA_ICON_GROUP 1
+#define NIMBORA_PICTURE_BACKGROUND 101
+#define NIMBORA_PICTURE_FINE 102
+#define NIMBORA_PICTURE_RAIN 103
+#define NIMBORA_PICTURE_SNOW 104
+#define NIMBORA_PICTURE_ABOUT 105
