@@ -78,7 +78,8 @@ std::wstring errorReportText(const PlatformError& error, std::wstring_view inten
         explanation = explainStart(error.code());
         break;
     case Operation::ShowMessage:
-    case Operation::DecodePicture: explanation = {L"of a system error.", L""}; break;
+    case Operation::DecodePicture:
+    case Operation::RunCommand: explanation = {L"of a system error.", L""}; break;
     }
     if (opening.empty()) opening = L"Can't " + std::wstring{intent} + L" because ";
 

@@ -12,6 +12,7 @@ const char* operationName(Operation operation)
     case Operation::StartProgram: return "start program";
     case Operation::ShowMessage: return "show message";
     case Operation::DecodePicture: return "decode picture";
+    case Operation::RunCommand: return "run command";
     }
     return "operation";
 }

@@ -15,6 +15,7 @@ enum class Operation {
     StartProgram,
     ShowMessage,
     DecodePicture,
+    RunCommand,          // anything else that stopped a command of the user's
 };
 
 // The one error type of the program: a failed system call, with the Win32 error code, the

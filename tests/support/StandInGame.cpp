@@ -9,6 +9,14 @@
 
 namespace nimbora::test {
 
+std::string asRecorded(std::string settings)
+{
+    for (char& c : settings)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    while (!settings.empty() && settings.back() == ' ') settings.pop_back();
+    return settings;
+}
+
 void installStandInGame(const fs::path& folder)
 {
     fs::copy_file(programFolder() / L"fifa-standin.exe", folder / L"fifa.exe", fs::copy_options::overwrite_existing);

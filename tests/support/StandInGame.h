@@ -17,6 +17,9 @@ struct GameStart {
     std::string settings;  // "rna.ini" as the game found it, on one line
 };
 
+// Settings as the stand-in records them: on one line.
+std::string asRecorded(std::string settings);
+
 // Installs our stand-in game as "fifa.exe" in the folder; it records each start in that folder.
 void installStandInGame(const std::filesystem::path& folder);
 

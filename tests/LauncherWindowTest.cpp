@@ -1,0 +1,534 @@
+// Drives the real launcher: its own process, its real window, real mouse and keyboard input, the
+// real message boxes, and the files and processes that result.
+
+#include "platform/UniqueHandle.h"
+#include "tests/support/LauncherDriver.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/StandInGame.h"
+#include "tests/support/TestFolders.h"
+#include "window/AboutMessage.h"
+#include "window/Layout.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace nimbora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string FinePreset = "[Weather]\r\nType=Fine\r\nClouds=0\r\n";
+const std::string RainPreset = "[Weather]\r\nType=Rain\r\nIntensity=3\r\n";
+const std::string SnowPreset = "[Weather]\r\nType=Snow\r\nCover=2\r\n";
+const std::string OldSettings = "[Weather]\r\nType=Old\r\n";
+
+const ControlLayout& layoutOf(std::wstring_view name)
+{
+    return *std::ranges::find(Form1Controls, name, &ControlLayout::name);
+}
+
+RECT pixelRect(const ControlLayout& control)
+{
+    const int left = pixels(control.left);
+    const int top = pixels(control.top);
+    return {left, top, left + pixels(control.width), top + pixels(control.height)};
+}
+
+const int Command1 = layoutOf(L"Command1").id;
+const int Command2 = layoutOf(L"Command2").id;
+const int Command3 = layoutOf(L"Command3").id;
+const int Command4 = layoutOf(L"Command4").id;
+const int Label1 = layoutOf(L"Label1").id;
+
+// A game folder with the three presets and the stand-in game, and the launcher started in it.
+class Launcher : public ::testing::Test {
+protected:
+    TemporaryFolder game{L"nimbora-game"};
+    std::unique_ptr<RunningLauncher> launcher;
+
+    Launcher()
+    {
+        writeBytes(game / L"fine.weather", FinePreset);
+        writeBytes(game / L"rain.weather", RainPreset);
+        writeBytes(game / L"snow.weather", SnowPreset);
+        installStandInGame(game.path());
+    }
+
+    void start() { launcher = std::make_unique<RunningLauncher>(game.path()); }
+    HWND window() const { return launcher->window(); }
+    HWND control(int id) const { return launcher->control(id); }
+
+    bool waitForFocus(int id) const
+    {
+        return waitUntil([&] { return launcher->focus() == control(id); }, 10s);
+    }
+
+    // Once the About box is open, every input given before it has been handled.
+    void waitUntilEarlierInputIsHandled()
+    {
+        clickCentreOf(control(Command1));
+        const HWND box = launcher->waitForMessageBox();
+        EXPECT_EQ(windowText(::GetDlgItem(box, 0xFFFF)), AboutText);
+        pressKey(VK_ESCAPE);
+        ASSERT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); }));
+    }
+
+    // No start beyond `expected` is recorded within a short while.
+    void expectNoFurtherStart(std::size_t expected) const
+    {
+        EXPECT_FALSE(waitUntil([&] { return readGameStarts(game.path()).size() > expected; }, 1500ms))
+            << "the game was started more often than clicked";
+        EXPECT_EQ(readGameStarts(game.path()).size(), expected);
+    }
+
+    std::set<std::wstring> entries() const { return entriesOf(game.path()); }
+};
+
+// --- the window --------------------------------------------------------------------------------
+
+TEST_F(Launcher, ShowsItsWindowCentredWithTheCaptionSizeFrameAndIcon)
+{
+    start();
+    EXPECT_EQ(windowText(window()), L"Nimbora 11 demo by Tavi Morrow  | nimbora11.example");
+
+    RECT client;
+    ::GetClientRect(window(), &client);
+    EXPECT_EQ(client.right, 507);
+    EXPECT_EQ(client.bottom, 578);
+
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(window(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT frame;
+    ::GetWindowRect(window(), &frame);
+    EXPECT_NEAR(frame.left + frame.right, monitor.rcWork.left + monitor.rcWork.right, 1);
+    EXPECT_NEAR(frame.top + frame.bottom, monitor.rcWork.top + monitor.rcWork.bottom, 1);
+
+    const LONG_PTR style = ::GetWindowLongPtrW(window(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME) << "the frame must not be resizable";
+    // The caption shows the program's small icon.
+    const int captionHeight = clientRectOnScreen(window()).top - frame.top;
+    EXPECT_TRUE(showsIcon(captureWithFrame(window()), launcherIcon(::GetSystemMetrics(SM_CXSMICON)),
+                          {0, 0, 48, captionHeight}))
+        << "the caption does not show the program's icon";
+}
+
+TEST_F(Launcher, PlacesEveryControlAsLaidOutWithTheFocusOnCommand1)
+{
+    start();
+    int children = 0;
+    ::EnumChildWindows(
+        window(), [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; },
+        reinterpret_cast<LPARAM>(&children));
+    EXPECT_EQ(children, 5);
+
+    for (const ControlLayout& layout : Form1Controls) {
+        SCOPED_TRACE(std::string(layout.name.begin(), layout.name.end()));
+        const HWND child = control(layout.id);
+        ASSERT_NE(child, nullptr);
+        const RECT actual = rectInParentClient(child);
+        const RECT expected = pixelRect(layout);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.right, expected.right);
+        EXPECT_EQ(actual.bottom, expected.bottom);
+        EXPECT_EQ(windowText(child), layout.caption);
+    }
+    EXPECT_EQ(windowText(control(Label1)), L"Version 1.0.9.26");
+    EXPECT_EQ(launcher->focus(), control(Command1));
+}
+
+TEST_F(Launcher, TabAndShiftTabCycleThroughTheButtonsOnly)
+{
+    start();
+    bringToFront(window());
+    for (const int next : {Command2, Command3, Command4, Command1}) {
+        pressKey(VK_TAB);
+        EXPECT_TRUE(waitForFocus(next)) << "Tab did not move to control " << next;
+    }
+    for (const int previous : {Command4, Command3, Command2, Command1}) {
+        pressKey(VK_TAB, VK_SHIFT);
+        EXPECT_TRUE(waitForFocus(previous)) << "Shift+Tab did not move to control " << previous;
+    }
+}
+
+// --- launching ---------------------------------------------------------------------------------
+
+struct WeatherButton {
+    const char* name;
+    const wchar_t* control;
+    const std::string* preset;
+};
+
+class WeatherClick : public Launcher, public ::testing::WithParamInterface<WeatherButton> {};
+
+TEST_P(WeatherClick, PutsItsPresetInPlaceThenStartsTheGameMaximized)
+{
+    writeBytes(game / L"rna.ini", OldSettings);
+    start();
+    clickCentreOf(control(layoutOf(GetParam().control).id));
+
+    const auto starts = waitForGameStarts(game.path(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the game did not start";
+    EXPECT_EQ(readBytes(game / L"rna.ini"), *GetParam().preset);
+    EXPECT_EQ(starts[0].commandLine, "fifa.exe");
+    EXPECT_EQ(starts[0].showMode, "3");
+    EXPECT_EQ(fs::path(starts[0].directory), game.path());
+    EXPECT_EQ(starts[0].settings, asRecorded(*GetParam().preset)) << "the game started before its settings";
+    EXPECT_FALSE(launcher->waitForExit(0ms)) << "the launcher must stay open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Weathers, WeatherClick,
+                         ::testing::Values(WeatherButton{"Fine", L"Command2", &FinePreset},
+                                           WeatherButton{"Rain", L"Command3", &RainPreset},
+                                           WeatherButton{"Snow", L"Command4", &SnowPreset}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+TEST_F(Launcher, SpaceAndEnterClickTheFocusedButtonOncePerPress)
+{
+    start();
+    bringToFront(window());
+    pressKey(VK_TAB);
+    pressKey(VK_TAB);
+    ASSERT_TRUE(waitForFocus(Command3));
+    pressKey(VK_SPACE);
+    ASSERT_EQ(waitForGameStarts(game.path(), 1).size(), 1u) << "Space did not click";
+    EXPECT_EQ(readBytes(game / L"rna.ini"), RainPreset);
+
+    pressKey(VK_TAB);
+    ASSERT_TRUE(waitForFocus(Command4));
+    pressKey(VK_RETURN);
+    ASSERT_EQ(waitForGameStarts(game.path(), 2).size(), 2u) << "Enter did not click";
+    EXPECT_EQ(readBytes(game / L"rna.ini"), SnowPreset);
+
+    waitUntilEarlierInputIsHandled();
+    expectNoFurtherStart(2);
+}
+
+TEST_F(Launcher, TwoHundredRapidClicksAlwaysLeaveOneWholePreset)
+{
+    start();
+    const std::array<std::pair<int, const std::string*>, 3> weathers{
+        {{Command2, &FinePreset}, {Command3, &RainPreset}, {Command4, &SnowPreset}}};
+    const std::set<std::wstring> allowed{L"fine.weather", L"rain.weather", L"snow.weather",
+                                         L"rna.ini",      L"fifa.exe",     L"game-starts.log"};
+    for (std::size_t click = 0; click < 200; ++click) {
+        const auto& [id, preset] = weathers[click % weathers.size()];
+        clickCentreOf(control(id));
+        ASSERT_EQ(waitForGameStarts(game.path(), click + 1).size(), click + 1) << "click " << click << " was lost";
+        ASSERT_EQ(readBytes(game / L"rna.ini"), *preset) << "after click " << click;
+        for (const auto& name : entries()) ASSERT_TRUE(allowed.contains(name)) << "left behind: " << fs::path(name);
+    }
+    for (const GameStart& start : readGameStarts(game.path())) {
+        EXPECT_TRUE(start.settings == asRecorded(FinePreset) || start.settings == asRecorded(RainPreset) ||
+                    start.settings == asRecorded(SnowPreset))
+            << "a game saw partial settings: " << start.settings;
+    }
+    EXPECT_FALSE(launcher->hasMessageBox());
+    EXPECT_FALSE(launcher->waitForExit(0ms));
+}
+
+// --- the About message ---------------------------------------------------------------------------
+
+TEST_F(Launcher, AboutShowsItsTextUnderTheApplicationTitleAndBlocksTheWindow)
+{
+    start();
+    const auto before = entries();
+    clickCentreOf(control(Command1));
+    const HWND box = launcher->waitForMessageBox();
+
+    EXPECT_EQ(windowText(box), L"Nimbora 11 demo");
+    EXPECT_EQ(windowText(::GetDlgItem(box, 0xFFFF)), AboutText);
+    EXPECT_EQ(AboutText.size(), 287u);
+    EXPECT_EQ(AboutText.find(L'\n'), std::wstring_view::npos);
+    EXPECT_TRUE(AboutText.ends_with(L"Created by Tavi Morrow for nimbora11.example."));
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), window());
+    EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
+    const HWND cancel = ::GetDlgItem(box, IDCANCEL);
+    EXPECT_TRUE(!cancel || !::IsWindowVisible(cancel)) << "the box must have only an OK button";
+
+    // While it is open, the launcher takes no click.
+    EXPECT_FALSE(::IsWindowEnabled(window()));
+    clickCentreOf(control(Command3));
+    pressKey(VK_ESCAPE);
+    ASSERT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); }));
+    EXPECT_TRUE(waitUntil([&] { return ::IsWindowEnabled(window()) != FALSE; }));
+    EXPECT_EQ(entries(), before) << "the About message wrote or started something";
+    EXPECT_FALSE(launcher->waitForExit(0ms));
+}
+
+struct AboutWay {
+    const char* name;
+    WORD openKey;   // 0: a mouse click on Command1
+    WORD closeKey;  // 0: a mouse click on OK
+};
+
+class AboutOpenAndClose : public Launcher, public ::testing::WithParamInterface<AboutWay> {};
+
+TEST_P(AboutOpenAndClose, ClosesAndLeavesEverythingAsItWas)
+{
+    start();
+    const auto before = entries();
+    bringToFront(window());
+    if (GetParam().openKey) pressKey(GetParam().openKey);  // the focus starts on Command1
+    else clickCentreOf(control(Command1));
+    const HWND box = launcher->waitForMessageBox();
+    EXPECT_EQ(windowText(::GetDlgItem(box, 0xFFFF)), AboutText);
+
+    if (GetParam().closeKey) pressKey(GetParam().closeKey);
+    else clickCentreOf(::GetDlgItem(box, IDOK));
+    EXPECT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); })) << "the box did not close";
+    EXPECT_TRUE(waitUntil([&] { return ::IsWindowEnabled(window()) != FALSE; }));
+    EXPECT_EQ(entries(), before);
+    EXPECT_FALSE(launcher->waitForExit(0ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AboutOpenAndClose,
+                         ::testing::Values(AboutWay{"ClickThenOkButton", 0, 0}, AboutWay{"SpaceThenEnter", VK_SPACE, VK_RETURN},
+                                           AboutWay{"EnterThenEscape", VK_RETURN, VK_ESCAPE}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// --- failures ----------------------------------------------------------------------------------
+
+TEST_F(Launcher, AMissingPresetIsReportedAndEndsTheLauncherWithTheSettingsUntouched)
+{
+    fs::remove(game / L"rain.weather");
+    writeBytes(game / L"rna.ini", OldSettings);
+    start();
+    const auto before = entries();
+    clickCentreOf(control(Command3));
+
+    const HWND box = launcher->waitForMessageBox();
+    const std::wstring report = windowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_EQ(windowText(box), L"Nimbora 11 demo");
+    EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because \"rain.weather\" was not found.")) << fs::path(report);
+    EXPECT_NE(report.find((game / L"rain.weather").wstring()), std::wstring::npos) << "no full path";
+
+    pressKey(VK_RETURN);
+    const auto exitCode = launcher->waitForExit();
+    ASSERT_TRUE(exitCode) << "the launcher did not end after the report";
+    EXPECT_NE(*exitCode, 0u);
+    EXPECT_EQ(readBytes(game / L"rna.ini"), OldSettings);
+    EXPECT_EQ(entries(), before) << "a file was left behind";
+    EXPECT_TRUE(readGameStarts(game.path()).empty()) << "the game was started without its settings";
+}
+
+TEST_F(Launcher, AMissingGameIsReportedAfterTheSettingsWereSwitched)
+{
+    fs::remove(game / L"fifa.exe");
+    writeBytes(game / L"rna.ini", OldSettings);
+    start();
+    clickCentreOf(control(Command2));
+
+    const HWND box = launcher->waitForMessageBox();
+    const std::wstring report = windowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_TRUE(report.starts_with(L"Can't start \"fifa.exe\" because it was not found.")) << fs::path(report);
+    EXPECT_NE(report.find((game / L"fifa.exe").wstring()), std::wstring::npos) << "no full path";
+    EXPECT_EQ(readBytes(game / L"rna.ini"), FinePreset);
+
+    clickCentreOf(::GetDlgItem(box, IDOK));
+    const auto exitCode = launcher->waitForExit();
+    ASSERT_TRUE(exitCode) << "the launcher did not end after the report";
+    EXPECT_NE(*exitCode, 0u);
+}
+
+TEST_F(Launcher, ClicksOnTheLabelOrTheBackgroundDoNothing)
+{
+    start();
+    const auto before = entries();
+    const RECT client = clientRectOnScreen(window());
+    const RECT label = pixelRect(layoutOf(L"Label1"));
+    clickAt({client.left + label.left + 20, client.top + label.top + 8});
+    clickAt({client.left + 250, client.top + 60});    // the title artwork
+    clickAt({client.left + 8, client.top + 300});     // left of the Rain panel
+    clickAt({client.left + 250, client.top + 570});   // below the panels
+    EXPECT_EQ(launcher->focus(), control(Command1)) << "the label or the background took the focus";
+    waitUntilEarlierInputIsHandled();
+    EXPECT_EQ(entries(), before);
+    EXPECT_FALSE(launcher->waitForExit(0ms));
+}
+
+TEST_F(Launcher, AltF4EndsTheLauncherButNotAStartedGame)
+{
+    // The stand-in keeps its window open when this is set; the launcher passes it on to the game.
+    ::SetEnvironmentVariableW(L"NIMBORA_DEMO_GAME", L"1");
+    start();
+    ::SetEnvironmentVariableW(L"NIMBORA_DEMO_GAME", nullptr);
+    clickCentreOf(control(Command4));
+    const auto starts = waitForGameStarts(game.path(), 1);
+    ASSERT_EQ(starts.size(), 1u);
+    const UniqueKernelHandle gameProcess{::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, starts[0].processId)};
+    ASSERT_TRUE(gameProcess) << "the game is not running";
+
+    bringToFront(window());
+    pressKey(VK_F4, VK_MENU);
+    const auto exitCode = launcher->waitForExit();
+    ASSERT_TRUE(exitCode) << "the launcher did not end";
+    EXPECT_EQ(*exitCode, 0u);
+    EXPECT_EQ(::WaitForSingleObject(gameProcess.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the game ended too";
+    ::TerminateProcess(gameProcess.get(), 0);
+}
+
+// --- pictures ----------------------------------------------------------------------------------
+
+// The launcher may draw with another decoder than the test's; both must agree within this.
+constexpr int DecoderTolerance = 2;
+
+class LauncherPictures : public Launcher {
+protected:
+    void SetUp() override { start(); }
+
+    Picture clientCapture() const
+    {
+        RECT client;
+        ::GetClientRect(window(), &client);
+        return capture(window(), client);
+    }
+};
+
+TEST_F(LauncherPictures, TheBackgroundShowsWhereNoControlIs)
+{
+    const Picture shown = clientCapture();
+    const Picture background = launcherPicture(NIMBORA_PICTURE_BACKGROUND);
+    ASSERT_EQ(background.width, 506);
+    ASSERT_EQ(background.height, 578);
+
+    // Above the panels, between them, and left of the label.
+    for (const RECT part : {RECT{0, 0, 506, 128}, RECT{0, 257, 506, 264}, RECT{0, 393, 506, 400},
+                            RECT{0, 529, 506, 552}, RECT{0, 552, 328, 578}, RECT{0, 128, 16, 529}}) {
+        const auto difference = compare(crop(shown, part.left, part.top, part.right - part.left, part.bottom - part.top),
+                                        background, part.left, part.top);
+        EXPECT_LE(difference.worstLargest(), DecoderTolerance)
+            << "at " << part.left << "," << part.top << ": " << difference;
+    }
+    // The column right of the picture shows the window's own colour.
+    const std::uint32_t expected = asPixel(::GetSysColor(COLOR_BTNFACE));
+    for (int y = 0; y < 578; y += 37) EXPECT_EQ(shown.at(506, y), expected) << "at y " << y;
+}
+
+TEST_F(LauncherPictures, EachWeatherButtonShowsItsPictureInsideTheUnpressedEdge)
+{
+    const Picture shown = clientCapture();
+    for (const auto& [name, picture] : {std::pair{L"Command2", NIMBORA_PICTURE_FINE},
+                                        std::pair{L"Command3", NIMBORA_PICTURE_RAIN},
+                                        std::pair{L"Command4", NIMBORA_PICTURE_SNOW}}) {
+        SCOPED_TRACE(std::string(name, name + 8));
+        const RECT button = pixelRect(layoutOf(name));
+        const Picture expected = launcherPicture(picture);
+        const auto difference = compare(crop(shown, button.left + 1, button.top + 1, 471, 127), expected);
+        EXPECT_LE(difference.worstLargest(), DecoderTolerance) << difference;
+
+        const int right = button.right - 1;
+        const int bottom = button.bottom - 1;
+        EXPECT_EQ(shown.at(button.left, button.top), asPixel(ButtonEdgeLight));
+        EXPECT_EQ(shown.at(button.left + 200, button.top), asPixel(ButtonEdgeLight));
+        EXPECT_EQ(shown.at(button.left, button.top + 60), asPixel(ButtonEdgeLight));
+        EXPECT_EQ(shown.at(right, button.top), asPixel(ButtonEdgeDark));
+        EXPECT_EQ(shown.at(button.left + 200, bottom), asPixel(ButtonEdgeDark));
+        EXPECT_EQ(shown.at(right, button.top + 60), asPixel(ButtonEdgeDark));
+        EXPECT_EQ(shown.at(button.left, bottom), asPixel(ButtonEdgeDark));
+    }
+}
+
+TEST_F(LauncherPictures, AnUnpressedUnfocusedWeatherButtonLooksLikeThePanelBeneathIt)
+{
+    for (const int id : {Command2, Command3, Command4}) {
+        SCOPED_TRACE(id);
+        const HWND button = control(id);
+        const RECT area = rectInParentClient(button);
+        const Picture withButton = capture(window(), area);
+        ::ShowWindow(button, SW_HIDE);
+        ASSERT_TRUE(waitUntil([&] { return !::IsWindowVisible(button) && !::GetUpdateRect(window(), nullptr, FALSE); }));
+        const Picture panel = capture(window(), area);
+        ::ShowWindow(button, SW_SHOWNA);
+
+        // The panel went through the background's JPEG encoding and the button's picture through
+        // its own, so they differ by compression noise: measured at most 4.4 on average and 60 at
+        // sharp edges, while a picture one pixel off differs by 9.5 or more on average and 228
+        // at its edges.
+        const auto difference = compare(withButton, panel);
+        std::cout << "button " << id << " against its panel: " << difference << "\n";
+        EXPECT_LT(difference.worstMean(), 6.0) << difference;
+        EXPECT_LE(difference.worstLargest(), 96) << difference;
+    }
+}
+
+TEST_F(LauncherPictures, APressedButtonIsSunkenWithItsPictureMovedByOnePixel)
+{
+    const HWND button = control(Command2);
+    const RECT area = rectInParentClient(button);
+    const Picture fine = launcherPicture(NIMBORA_PICTURE_FINE);
+    RECT screen;
+    ::GetWindowRect(button, &screen);
+
+    // Press and hold, look, then slide off before letting go, so that nothing is clicked.
+    moveMouseTo({screen.left + 100, screen.top + 60});
+    leftButton(true);
+    ASSERT_TRUE(waitUntil([&] { return (::SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !::GetUpdateRect(button, nullptr, FALSE); }));
+    const Picture pressed = capture(window(), area);
+    moveMouseTo({screen.left - 8, screen.top + 60});
+    leftButton(false);
+
+    EXPECT_EQ(pressed.at(0, 0), asPixel(ButtonEdgeDark));
+    EXPECT_EQ(pressed.at(0, 64), asPixel(ButtonEdgeDark));
+    EXPECT_EQ(pressed.at(472, 64), asPixel(ButtonEdgeLight));
+    EXPECT_EQ(pressed.at(200, 128), asPixel(ButtonEdgeLight));
+    // Away from the focus rectangle, the picture sits at (2, 2) instead of (1, 1).
+    const auto difference = compare(crop(pressed, 10, 10, 400, 100), fine, 8, 8);
+    EXPECT_LE(difference.worstLargest(), DecoderTolerance) << difference;
+    expectNoFurtherStart(0);
+}
+
+TEST_F(LauncherPictures, TheFocusedButtonShowsTheDottedFocusRectangle)
+{
+    const HWND button = control(Command2);
+    const RECT area = rectInParentClient(button);
+    const Picture before = capture(window(), area);
+    bringToFront(window());
+    pressKey(VK_TAB);
+    ASSERT_TRUE(waitForFocus(Command2));
+    ASSERT_TRUE(waitUntil([&] { return !::GetUpdateRect(button, nullptr, FALSE); }));
+    const Picture focused = capture(window(), area);
+
+    int changedOnTheRectangle = 0;
+    for (int x = 3; x < 470; ++x) changedOnTheRectangle += focused.at(x, 3) != before.at(x, 3);
+    EXPECT_GT(changedOnTheRectangle, 150) << "no dotted line three pixels inside the edge";
+    const auto inside = compare(crop(focused, 10, 10, 450, 100), before, 10, 10);
+    EXPECT_EQ(inside.worstLargest(), 0) << "the focus changed the picture itself";
+}
+
+TEST_F(LauncherPictures, TheLabelDrawsItsTextOverTheArtworkBelowCommand1)
+{
+    const Picture shown = clientCapture();
+    const Picture background = launcherPicture(NIMBORA_PICTURE_BACKGROUND);
+    const RECT label = pixelRect(layoutOf(L"Label1"));
+    const std::uint32_t textColour = asPixel(::GetSysColor(COLOR_ACTIVEBORDER));
+
+    int textPixels = 0;
+    int artworkPixels = 0;
+    for (int y = label.top; y < label.bottom; ++y) {
+        for (int x = label.left; x < 408; ++x) {  // Command1 covers the label's right end
+            textPixels += shown.at(x, y) == textColour;
+            artworkPixels += compare(crop(shown, x, y, 1, 1), background, x, y).worstLargest() <= DecoderTolerance;
+        }
+    }
+    const int area = (408 - label.left) * (label.bottom - label.top);
+    EXPECT_GT(textPixels, 40) << "the version text is not drawn in the border colour";
+    EXPECT_GT(artworkPixels, area * 6 / 10) << "the label hides the artwork behind a box";
+
+    // Command1's edge, not the label, shows where the two overlap.
+    const RECT about = pixelRect(layoutOf(L"Command1"));
+    EXPECT_EQ(shown.at(about.left, about.top + 8), asPixel(ButtonEdgeLight));
+    EXPECT_EQ(shown.at(about.left + 4, about.top), asPixel(ButtonEdgeLight));
+}
+
+} // namespace
+} // namespace nimbora::test

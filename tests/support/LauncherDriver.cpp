@@ -1,0 +1,307 @@
+#include "tests/support/LauncherDriver.h"
+
+#include "platform/UniqueHandle.h"
+#include "resources/AppIdentity.h"
+#include "platform/WicJpegDecoder.h"
+#include "tests/support/StandInGame.h"
+#include "tests/support/TestFolders.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace nimbora::test {
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    const wchar_t* className;  // null: any top-level window with a caption
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findWindowOf(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != search.processId || !::IsWindowVisible(window)) return TRUE;
+    if (search.className ? className(window) != search.className : className(window) == L"#32770") return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass)
+{
+    WindowSearch search{processId, windowClass};
+    ::EnumWindows(findWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void send(std::vector<INPUT> inputs)
+{
+    const UINT sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size()) throw std::runtime_error("SendInput refused the input");
+}
+
+INPUT key(WORD virtualKey, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+INPUT mouse(DWORD flags, POINT screen = {})
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    if (flags & MOUSEEVENTF_ABSOLUTE) {
+        // Absolute positions are in 1/65536 of the screen; rounding up lands on the pixel itself.
+        const int width = ::GetSystemMetrics(SM_CXSCREEN);
+        const int height = ::GetSystemMetrics(SM_CYSCREEN);
+        input.mi.dx = (screen.x * 65536 + width - 1) / width;
+        input.mi.dy = (screen.y * 65536 + height - 1) / height;
+    }
+    return input;
+}
+
+} // namespace
+
+fs::path launcherPath() { return programFolder() / L"Nimbora 11 demo.exe"; }
+
+RunningLauncher::RunningLauncher(const fs::path& gameFolder)
+{
+    const std::wstring path = launcherPath().wstring();
+    std::wstring commandLine = L"\"" + path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          gameFolder.wstring().c_str(), &startup, &started))
+        throw std::runtime_error("the launcher did not start: error " + std::to_string(::GetLastError()));
+    ::CloseHandle(started.hThread);
+    process_ = started.hProcess;
+    processId_ = started.dwProcessId;
+    if (!waitUntil([&] { return (window_ = visibleWindowOf(processId_, L"NimboraForm1")) != nullptr; }))
+        throw std::runtime_error("the launcher's window did not appear");
+    threadId_ = ::GetWindowThreadProcessId(window_, nullptr);
+    // Shown is not yet painted: wait until the window has handled its first paint.
+    waitUntil([&] { return ::GetUpdateRect(window_, nullptr, FALSE) == FALSE; });
+}
+
+RunningLauncher::~RunningLauncher()
+{
+    if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        ::TerminateProcess(process_, 1);
+        ::WaitForSingleObject(process_, 10000);
+    }
+    ::CloseHandle(process_);
+}
+
+HWND RunningLauncher::focus() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(threadId_, &info) ? info.hwndFocus : nullptr;
+}
+
+HWND RunningLauncher::waitForMessageBox(std::chrono::milliseconds timeout) const
+{
+    HWND box = nullptr;
+    waitUntil([&] { return (box = visibleWindowOf(processId_, L"#32770")) != nullptr; }, timeout);
+    if (!box) throw std::runtime_error("no message box appeared");
+    // The box is complete once its text is there.
+    waitUntil([&] { return !windowText(::GetDlgItem(box, 0xFFFF)).empty(); }, timeout);
+    return box;
+}
+
+bool RunningLauncher::hasMessageBox() const { return visibleWindowOf(processId_, L"#32770") != nullptr; }
+
+std::optional<DWORD> RunningLauncher::waitForExit(std::chrono::milliseconds timeout) const
+{
+    if (::WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+void bringToFront(HWND window)
+{
+    ::SetForegroundWindow(window);
+    waitUntil([&] { return ::GetForegroundWindow() == window; });
+}
+
+void moveMouseTo(POINT screen)
+{
+    send({mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen)});
+    // The window under the pointer must see it arrive before a press.
+    if (!waitUntil([&] {
+            POINT at{};
+            return ::GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
+        }))
+        throw std::runtime_error("the mouse did not move");
+}
+
+void leftButton(bool down) { send({mouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)}); }
+
+void clickAt(POINT screen)
+{
+    moveMouseTo(screen);
+    send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+}
+
+void clickCentreOf(HWND window)
+{
+    RECT area;
+    ::GetWindowRect(window, &area);
+    clickAt({(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+}
+
+void pressKey(WORD virtualKey, WORD modifier)
+{
+    std::vector<INPUT> inputs;
+    if (modifier) inputs.push_back(key(modifier, false));
+    inputs.push_back(key(virtualKey, false));
+    inputs.push_back(key(virtualKey, true));
+    if (modifier) inputs.push_back(key(modifier, true));
+    send(inputs);
+}
+
+RECT clientRectOnScreen(HWND window)
+{
+    RECT area;
+    ::GetClientRect(window, &area);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+RECT rectInParentClient(HWND child)
+{
+    RECT area;
+    ::GetWindowRect(child, &area);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+BITMAPINFO topDown32(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+Picture copyFrom(HDC source, const RECT& part)
+{
+    const int width = part.right - part.left;
+    const int height = part.bottom - part.top;
+    Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    BITMAPINFO info = topDown32(width, height);
+    void* bits = nullptr;
+    const HDC memory = ::CreateCompatibleDC(source);
+    const UniqueBitmap bitmap{::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0)};
+    const HGDIOBJ previous = ::SelectObject(memory, bitmap.get());
+    ::BitBlt(memory, 0, 0, width, height, source, part.left, part.top, SRCCOPY);
+    ::GdiFlush();
+    std::memcpy(picture.pixels.data(), bits, picture.pixels.size() * 4);
+    ::SelectObject(memory, previous);
+    ::DeleteDC(memory);
+    for (auto& pixel : picture.pixels) pixel &= 0x00FFFFFF;
+    return picture;
+}
+
+Picture capture(HWND window, const RECT& part)
+{
+    const HDC screen = ::GetDC(window);
+    Picture picture = copyFrom(screen, part);
+    ::ReleaseDC(window, screen);
+    return picture;
+}
+
+Picture captureWithFrame(HWND window)
+{
+    RECT frame;
+    ::GetWindowRect(window, &frame);
+    const HDC screen = ::GetWindowDC(window);
+    Picture picture = copyFrom(screen, {0, 0, frame.right - frame.left, frame.bottom - frame.top});
+    ::ReleaseDC(window, screen);
+    return picture;
+}
+
+IconImage launcherIcon(int size)
+{
+    const UniqueModule module{::LoadLibraryExW(launcherPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)};
+    const HICON icon = static_cast<HICON>(::LoadImageW(module.get(), MAKEINTRESOURCEW(NIMBORA_ICON_GROUP), IMAGE_ICON,
+                                                       size, size, 0));
+    if (!icon) throw std::runtime_error("the launcher has no icon of that size");
+    ICONINFO parts{};
+    ::GetIconInfo(icon, &parts);
+    const UniqueBitmap colour{parts.hbmColor};
+    const UniqueBitmap mask{parts.hbmMask};
+    IconImage image{{size, size, std::vector<std::uint32_t>(static_cast<std::size_t>(size) * size)}, {}};
+    std::vector<std::uint32_t> maskPixels(image.colours.pixels.size());
+    BITMAPINFO info = topDown32(size, size);
+    const HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, colour.get(), 0, static_cast<UINT>(size), image.colours.pixels.data(), &info, DIB_RGB_COLORS);
+    info = topDown32(size, size);
+    ::GetDIBits(screen, mask.get(), 0, static_cast<UINT>(size), maskPixels.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    ::DestroyIcon(icon);
+    for (auto& pixel : image.colours.pixels) pixel &= 0x00FFFFFF;
+    for (const std::uint32_t pixel : maskPixels) image.opaque.push_back((pixel & 0x00FFFFFF) == 0);
+    return image;
+}
+
+bool showsIcon(const Picture& shown, const IconImage& icon, const RECT& area)
+{
+    const int size = icon.colours.width;
+    for (int top = area.top; top < area.bottom && top + size <= shown.height; ++top) {
+        for (int left = area.left; left < area.right && left + size <= shown.width; ++left) {
+            bool same = true;
+            for (int y = 0; y < size && same; ++y)
+                for (int x = 0; x < size && same; ++x)
+                    same = !icon.opaque[static_cast<std::size_t>(y) * size + x] ||
+                           shown.at(left + x, top + y) == icon.colours.at(x, y);
+            if (same) return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t asPixel(COLORREF colour)
+{
+    return (static_cast<std::uint32_t>(GetRValue(colour)) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+}
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[256] = {};
+    return {name, static_cast<std::size_t>(::GetClassNameW(window, name, 256))};
+}
+
+Picture launcherPicture(int resourceId)
+{
+    const UniqueModule module{::LoadLibraryExW(launcherPath().c_str(), nullptr,
+                                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+    if (!module) throw std::runtime_error("cannot open the launcher's resources");
+    const HRSRC found = ::FindResourceW(module.get(), MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10));
+    if (!found) throw std::runtime_error("no such picture in the launcher");
+    const auto* bytes = static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module.get(), found)));
+    return decodeWithWic({bytes, ::SizeofResource(module.get(), found)});
+}
+
+} // namespace nimbora::test

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/Picture.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbora::test {
+
+// The real launcher, started as its own process in a game folder, and the real input that a user
+// would give it.
+class RunningLauncher {
+public:
+    explicit RunningLauncher(const std::filesystem::path& gameFolder);
+    RunningLauncher(const RunningLauncher&) = delete;
+    RunningLauncher& operator=(const RunningLauncher&) = delete;
+    ~RunningLauncher();  // ends the launcher if it still runs
+
+    HWND window() const { return window_; }
+    HWND control(int id) const { return ::GetDlgItem(window_, id); }
+    DWORD processId() const { return processId_; }
+
+    // The focused window of the launcher's thread, or null.
+    HWND focus() const;
+    // A visible message box of the launcher's, once one is open.
+    HWND waitForMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    bool hasMessageBox() const;
+    // The exit code once the process has ended within the time.
+    std::optional<DWORD> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
+std::filesystem::path launcherPath();
+
+// Moves the real mouse to a point of the screen and waits until it is there.
+void moveMouseTo(POINT screen);
+// Presses or releases the real left mouse button where the mouse is.
+void leftButton(bool down);
+// A left click with the real mouse at a point of the screen.
+void clickAt(POINT screen);
+// A left click in the middle of a window.
+void clickCentreOf(HWND window);
+// A real key press and release, with a modifier key (VK_SHIFT, VK_MENU) held if one is given.
+void pressKey(WORD virtualKey, WORD modifier = 0);
+// Brings the window to the front so that it gets the keyboard.
+void bringToFront(HWND window);
+
+RECT clientRectOnScreen(HWND window);
+RECT rectInParentClient(HWND child);
+
+// What the window shows on the screen now, over the given part of its client area.
+Picture capture(HWND window, const RECT& clientPart);
+// What the whole window shows, its frame and caption included.
+Picture captureWithFrame(HWND window);
+
+// An icon's colours, and which of its pixels are opaque.
+struct IconImage {
+    Picture colours;
+    std::vector<bool> opaque;
+};
+// The launcher's icon in the given size, read from its own file.
+IconImage launcherIcon(int size);
+// Whether the icon appears, to the pixel, with its top-left corner somewhere in `area`.
+bool showsIcon(const Picture& shown, const IconImage& icon, const RECT& area);
+
+// A COLORREF (0x00BBGGRR) as captured pixels hold it (0x00RRGGBB).
+std::uint32_t asPixel(COLORREF colour);
+
+std::wstring windowText(HWND window);
+std::wstring className(HWND window);
+
+// The pictures the launcher carries, decoded from its own file.
+Picture launcherPicture(int resourceId);
+
+} // namespace nimbora::test

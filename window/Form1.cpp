@@ -1,0 +1,357 @@
+#include "window/Form1.h"
+
+#include "launch/WeatherLaunch.h"
+#include "platform/SystemError.h"
+#include "window/AboutMessage.h"
+
+#include <algorithm>
+
+namespace nimbora {
+namespace {
+
+constexpr wchar_t WindowClass[] = L"NimboraForm1";
+constexpr wchar_t ButtonClass[] = L"NimboraPictureButton";
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD WindowExStyle = 0;
+constexpr int FocusRectInset = 3;
+
+const ControlLayout* findControl(int id)
+{
+    const auto found = std::ranges::find(Form1Controls, id, &ControlLayout::id);
+    return found == Form1Controls.end() ? nullptr : &*found;
+}
+
+const ControlLayout& controlNamed(std::wstring_view name)
+{
+    return *std::ranges::find(Form1Controls, name, &ControlLayout::name);
+}
+
+int resourceIdOf(PictureId picture)
+{
+    switch (picture) {
+    case PictureId::Background: return NIMBORA_PICTURE_BACKGROUND;
+    case PictureId::Fine: return NIMBORA_PICTURE_FINE;
+    case PictureId::Rain: return NIMBORA_PICTURE_RAIN;
+    case PictureId::Snow: return NIMBORA_PICTURE_SNOW;
+    case PictureId::About: return NIMBORA_PICTURE_ABOUT;
+    case PictureId::None: break;
+    }
+    return 0;
+}
+
+std::span<const std::uint8_t> resourceBytes(HINSTANCE instance, int id)
+{
+    const HRSRC found = ::FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    const HGLOBAL loaded = found ? ::LoadResource(instance, found) : nullptr;
+    const void* data = loaded ? ::LockResource(loaded) : nullptr;
+    if (!data) {
+        const DWORD error = ::GetLastError();
+        throw makePlatformError(error, Operation::DecodePicture, L"", L"");
+    }
+    return {static_cast<const std::uint8_t*>(data), ::SizeofResource(instance, found)};
+}
+
+void drawPicture(HDC dc, const Picture& picture, int x, int y)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(picture.width), static_cast<DWORD>(picture.height), 0, 0, 0,
+                        static_cast<UINT>(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS);
+}
+
+void fill(HDC dc, RECT area, COLORREF colour)
+{
+    ::SetDCBrushColor(dc, colour);
+    ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+// A one-pixel edge: `topLeft` along the top and left, `bottomRight` along the bottom and right,
+// which own the two far corners.
+void drawEdge(HDC dc, const RECT& area, COLORREF topLeft, COLORREF bottomRight)
+{
+    fill(dc, {area.left, area.top, area.right - 1, area.top + 1}, topLeft);
+    fill(dc, {area.left, area.top, area.left + 1, area.bottom - 1}, topLeft);
+    fill(dc, {area.left, area.bottom - 1, area.right, area.bottom}, bottomRight);
+    fill(dc, {area.right - 1, area.top, area.right, area.bottom}, bottomRight);
+}
+
+// Our buttons are the system's push buttons without double-click messages: an owner-drawn
+// button would turn the second of two quick clicks into BN_DOUBLECLICKED instead of a click.
+void registerButtonClass(HINSTANCE instance)
+{
+    WNDCLASSEXW button{};
+    button.cbSize = sizeof button;
+    ::GetClassInfoExW(nullptr, L"Button", &button);
+    button.style &= ~CS_DBLCLKS;
+    button.hInstance = instance;
+    button.lpszClassName = ButtonClass;
+    ::RegisterClassExW(&button);
+}
+
+void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
+{
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = procedure;
+    form.hInstance = instance;
+    form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    form.lpszClassName = WindowClass;
+    ::RegisterClassExW(&form);
+}
+
+// The program's icon in the size the system wants; shared icons belong to the system's cache.
+HICON programIcon(HINSTANCE instance, int widthMetric, int heightMetric)
+{
+    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(NIMBORA_ICON_GROUP), IMAGE_ICON,
+                                           ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric),
+                                           LR_SHARED));
+}
+
+// The window's outer rectangle for the layout's client size, centred in the primary screen's
+// work area (clear of the taskbar) and never pushed off its top-left corner.
+RECT centredWindowRect()
+{
+    RECT frame{0, 0, pixels(Form1Layout.clientWidth), pixels(Form1Layout.clientHeight)};
+    ::AdjustWindowRectEx(&frame, WindowStyle, FALSE, WindowExStyle);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = std::max(work.left, work.left + (work.right - work.left - width) / 2);
+    const int top = std::max(work.top, work.top + (work.bottom - work.top - height) / 2);
+    return {left, top, left + width, top + height};
+}
+
+} // namespace
+
+void runCommand(PlatformServices& platform, std::wstring_view intent, const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const PlatformError& error) {
+        platform.failWith(error, intent);
+    } catch (const std::bad_alloc&) {
+        platform.failWith(makePlatformError(ERROR_NOT_ENOUGH_MEMORY, Operation::RunCommand, L"", L""), intent);
+    } catch (...) {
+        platform.failWith(makePlatformError(ERROR_INTERNAL_ERROR, Operation::RunCommand, L"", L""), intent);
+    }
+}
+
+Form1::Form1(HINSTANCE instance, Win32Platform& platform) : instance_(instance), platform_(platform)
+{
+    for (const PictureId id : {PictureId::Background, PictureId::Fine, PictureId::Rain, PictureId::Snow,
+                               PictureId::About})
+        pictures_[static_cast<std::size_t>(id) - 1] = platform_.decodePicture(resourceBytes(instance_, resourceIdOf(id)));
+
+    registerButtonClass(instance_);
+    registerWindowClass(instance_, &Form1::windowProcedure);
+    const RECT frame = centredWindowRect();
+    const std::wstring caption{Form1Layout.caption};
+    ::CreateWindowExW(WindowExStyle, WindowClass, caption.c_str(), WindowStyle | WS_CLIPCHILDREN, frame.left,
+                      frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
+                      this);
+    if (!window_) {
+        const DWORD error = ::GetLastError();
+        throw makePlatformError(error, Operation::RunCommand, L"", L"");
+    }
+    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXICON, SM_CYICON)));
+    ::SendMessageW(window_, WM_SETICON, ICON_SMALL,
+                   reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXSMICON, SM_CYSMICON)));
+    platform_.setOwnerWindow(window_);
+    createControls();
+}
+
+Form1::~Form1()
+{
+    if (window_) ::DestroyWindow(window_);
+}
+
+void Form1::createControls()
+{
+    labelFont_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    for (const ControlLayout& control : Form1Controls) {
+        const bool isButton = control.kind == ControlKind::PushButton;
+        // Clipping siblings keeps the label from painting over Command1 where they overlap.
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
+                            (isButton ? WS_TABSTOP | BS_OWNERDRAW : SS_OWNERDRAW);
+        const std::wstring caption{control.caption};
+        const HWND child = ::CreateWindowExW(0, isButton ? ButtonClass : L"Static", caption.c_str(), style,
+                                             pixels(control.left), pixels(control.top), pixels(control.width),
+                                             pixels(control.height), window_,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance_,
+                                             nullptr);
+        if (!child) {
+            const DWORD error = ::GetLastError();
+            throw makePlatformError(error, Operation::RunCommand, L"", L"");
+        }
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+    }
+    // The focus starts on the first control in tab order.
+    focusedControl_ = ::GetDlgItem(window_, Form1Controls.front().id);
+}
+
+int Form1::run(int showCommand)
+{
+    ::ShowWindow(window_, showCommand);
+    ::SetFocus(focusedControl_);
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Gives the window a dialog's keyboard: Tab between buttons, Space and Enter to click.
+        if (::IsDialogMessageW(window_, &message)) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form1*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->window_ = nullptr;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->handleMessage(message, wParam, lParam);
+}
+
+LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole client area
+    case WM_PAINT: onPaint(); return 0;
+    case WM_DRAWITEM: onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_COMMAND: onCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case DM_GETDEFID: return defaultButtonId();
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = ::GetFocus();
+            if (focus && ::GetParent(focus) == window_) focusedControl_ = focus;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (focusedControl_) ::SetFocus(focusedControl_);
+        return 0;
+    case WM_DESTROY: ::PostQuitMessage(0); return 0;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Form1::onPaint()
+{
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(window_, &paint);
+    const Picture& background = picture(Form1Layout.picture);
+    drawPicture(dc, background, 0, 0);
+    RECT client;
+    ::GetClientRect(window_, &client);
+    fill(dc, {background.width, 0, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
+    fill(dc, {0, background.height, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
+    ::EndPaint(window_, &paint);
+}
+
+void Form1::onDrawItem(const DRAWITEMSTRUCT& item) const
+{
+    const ControlLayout* control = findControl(static_cast<int>(item.CtlID));
+    if (!control) return;
+    if (control->kind == ControlKind::PushButton) drawButton(item, *control);
+    else drawLabel(item, *control);
+}
+
+// Unpressed, a weather button shows exactly the panel painted beneath it; pressed, it takes the
+// classic sunken look with the picture moved by one pixel.
+void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control) const
+{
+    const HDC dc = item.hDC;
+    const RECT& area = item.rcItem;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    const bool pressed = item.itemState & ODS_SELECTED;
+
+    const COLORREF face = control.backColour == DefaultColour ? ::GetSysColor(COLOR_BTNFACE) : control.backColour;
+    fill(dc, area, face);
+    const Picture& shown = picture(control.picture);
+    const int shift = pressed ? 1 : 0;
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, area.left + 1, area.top + 1, area.right - 1, area.bottom - 1);
+    drawPicture(dc, shown, area.left + (width - shown.width) / 2 + shift, area.top + (height - shown.height) / 2 + shift);
+    ::RestoreDC(dc, saved);
+
+    if (pressed) drawEdge(dc, area, ButtonEdgeDark, ButtonEdgeLight);
+    else drawEdge(dc, area, ButtonEdgeLight, ButtonEdgeDark);
+
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = area;
+        ::InflateRect(&focus, -FocusRectInset, -FocusRectInset);
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        ::SetBkColor(dc, RGB(255, 255, 255));
+        ::DrawFocusRect(dc, &focus);
+    }
+}
+
+// The label has no box of its own: the artwork beneath it, then its text.
+void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control) const
+{
+    const HDC dc = item.hDC;
+    drawPicture(dc, picture(Form1Layout.picture), item.rcItem.left - pixels(control.left),
+                item.rcItem.top - pixels(control.top));
+    const HGDIOBJ previousFont = ::SelectObject(dc, labelFont_);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_ACTIVEBORDER));
+    RECT text = item.rcItem;
+    ::DrawTextW(dc, control.caption.data(), static_cast<int>(control.caption.size()), &text,
+                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, previousFont);
+}
+
+const Picture& Form1::picture(PictureId id) const { return pictures_[static_cast<std::size_t>(id) - 1]; }
+
+// Enter clicks the focused button, as it does in a dialog whose default button follows the focus.
+LRESULT Form1::defaultButtonId() const
+{
+    const HWND focus = ::GetFocus();
+    if (!focus || ::GetParent(focus) != window_) return 0;
+    const ControlLayout* control = findControl(::GetDlgCtrlID(focus));
+    if (!control || control->kind != ControlKind::PushButton) return 0;
+    return MAKELRESULT(control->id, DC_HASDEFID);
+}
+
+void Form1::onCommand(int controlId, int notification)
+{
+    if (notification != BN_CLICKED) return;
+    struct ClickWiring {
+        std::wstring_view control;
+        void (Form1::*handler)();
+        std::wstring_view intent;  // in the words of an error report
+    };
+    static const std::array<ClickWiring, 4> wiring{{
+        {L"Command1", &Form1::Command1_Click, L"show the About message"},
+        {L"Command2", &Form1::Command2_Click, L"switch to Fine"},
+        {L"Command3", &Form1::Command3_Click, L"switch to Rain"},
+        {L"Command4", &Form1::Command4_Click, L"switch to Snow"},
+    }};
+    for (const ClickWiring& click : wiring) {
+        if (controlNamed(click.control).id == controlId) runCommand(platform_, click.intent, [&] { (this->*click.handler)(); });
+    }
+}
+
+void Form1::Command1_Click() { ShowAboutMessage(platform_); }
+void Form1::Command2_Click() { LaunchWithWeather(platform_, WeatherPreset::Fine); }
+void Form1::Command3_Click() { LaunchWithWeather(platform_, WeatherPreset::Rain); }
+void Form1::Command4_Click() { LaunchWithWeather(platform_, WeatherPreset::Snow); }
+
+} // namespace nimbora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "resources/AppIdentity.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace nimbora {
+
+// The layout is kept in twips, 1/1440 inch, and shown at 15 twips per pixel (96 dots per inch).
+// The program is not DPI aware: on denser screens Windows scales the whole window, so pictures
+// and controls keep meeting to the pixel.
+inline constexpr int TwipsPerPixel = 15;
+constexpr int pixels(int twips) { return twips / TwipsPerPixel; }
+
+enum class ControlKind { PushButton, Label };
+enum class PictureId { None, Background, Fine, Rain, Snow, About };
+
+struct ControlLayout {
+    std::wstring_view name;  // as in the form designer
+    int id;                  // the control's id in WM_COMMAND
+    ControlKind kind;
+    int left, top, width, height;  // twips, relative to the client area
+    int tabIndex;
+    PictureId picture;
+    std::wstring_view caption;
+    std::uint32_t backColour;  // 0x00BBGGRR as COLORREF, or DefaultColour
+};
+
+inline constexpr std::uint32_t DefaultColour = 0xFFFFFFFF;
+inline constexpr std::uint32_t White = 0x00FFFFFF;
+
+struct FormLayout {
+    std::wstring_view caption;
+    int clientWidth, clientHeight;  // twips
+    PictureId picture;
+};
+
+inline constexpr FormLayout Form1Layout{
+    L"" NIMBORA_TITLE " by " NIMBORA_AUTHOR "  | " NIMBORA_DOMAIN,
+    7605, 8670,
+    PictureId::Background,
+};
+
+// Listed in tab order, which is also the creation order: earlier controls lie above later ones
+// where they overlap (Command1 above Label1).
+inline constexpr std::array<ControlLayout, 5> Form1Controls{{
+    {L"Command1", 101, ControlKind::PushButton, 6120, 8280, 1095, 255, 0, PictureId::About, L"", White},
+    {L"Command2", 102, ControlKind::PushButton, 240, 1920, 7095, 1935, 1, PictureId::Fine, L"", DefaultColour},
+    {L"Command3", 103, ControlKind::PushButton, 240, 3960, 7095, 1935, 2, PictureId::Rain, L"", DefaultColour},
+    {L"Command4", 104, ControlKind::PushButton, 240, 6000, 7095, 1935, 3, PictureId::Snow, L"", DefaultColour},
+    {L"Label1", 105, ControlKind::Label, 4920, 8280, 1335, 255, 4, PictureId::None, L"Version 1.0.9.26", DefaultColour},
+}};
+
+// The one-pixel edge of an unpressed picture button, light above and left, dark below and
+// right; the background artwork paints the same edge around each weather panel.
+inline constexpr std::uint32_t ButtonEdgeLight = 0x00ECE6E2;  // RGB(226, 230, 236)
+inline constexpr std::uint32_t ButtonEdgeDark = 0x00342C28;   // RGB(40, 44, 52)
+
+} // namespace nimbora
+
+namespace nimbora {
+
+// Begins the window's caption and is the title of every message box.
+inline constexpr std::wstring_view ApplicationTitle = L"" NIMBORA_TITLE;
+
+} // namespace nimbora
