@@ -12,6 +12,17 @@ namespace {
 // Not in every SDK's headers.
 constexpr DWORD ErrorDirectoryNotSupported = 336;
 
+// Another program may hold the destination open for a moment: a virus scanner or the search
+// indexer looking at the file, or the game reading its settings. Windows then refuses to
+// replace it, so the replace is tried again for up to a second before it counts as failed.
+constexpr int ReplaceAttempts = 20;
+constexpr DWORD ReplaceRetryDelayMs = 50;
+
+bool mayPassSoon(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 struct CopyNames {
     std::wstring_view source;
     std::wstring_view destination;
@@ -61,10 +72,14 @@ public:
     void putInPlace(const CopyNames& names)
     {
         file_.reset();
-        if (!::MoveFileExW(path_.c_str(), names.destinationPath.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        for (int attempt = 1;; ++attempt) {
+            if (::MoveFileExW(path_.c_str(), names.destinationPath.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                break;
             const DWORD error = ::GetLastError();
-            names.failOnDestination(Operation::ReplaceDestination, error);
+            if (!mayPassSoon(error) || attempt == ReplaceAttempts)
+                names.failOnDestination(Operation::ReplaceDestination, error);
+            ::Sleep(ReplaceRetryDelayMs);
         }
         path_.clear();
     }

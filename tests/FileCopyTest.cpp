@@ -1,4 +1,5 @@
 #include "platform/Win32Platform.h"
+#include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace nimbora::test {
 namespace {
@@ -113,6 +115,30 @@ TEST_F(FileCopy, SettingsHeldOpenWithoutSharingAreLeftIntact)
                                        std::nullopt);
     ::CloseHandle(held);
     EXPECT_EQ(readBytes(Settings), "in use");
+}
+
+TEST_F(FileCopy, SettingsHeldOpenForAMomentAreStillReplaced)
+{
+    writeBytes(Settings, "read by the game");
+    writeBytes(Preset, "rain");
+    HANDLE held = ::CreateFileW(std::wstring{Settings}.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::exception_ptr failure;
+    std::thread copying([&] {
+        try {
+            platform.copyFile(Preset, Settings);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    // The new copy waits beside the settings while they are held; then they are let go.
+    const bool waiting = waitUntil([&] { return entriesOf(folder()).size() > 2; }, std::chrono::seconds(5));
+    ::CloseHandle(held);
+    copying.join();
+    EXPECT_TRUE(waiting) << "the copy did not wait for the settings";
+    EXPECT_FALSE(failure) << "the copy gave up while the settings were held for a moment";
+    EXPECT_EQ(readBytes(Settings), "rain");
+    EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
 }
 
 TEST_F(FileCopy, SettingsThatAreAFolderAreLeftIntact)

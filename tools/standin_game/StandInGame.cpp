@@ -1,8 +1,10 @@
 // A stand-in for the game. It appends one line to "game-starts.log" beside its own file, telling
 // how it was started: its process id, its command line, the show mode it was given, its working
-// directory and the settings it found in "rna.ini". Tests read that line. With the environment
+// directory and the settings it found in "rna.ini", on one line. Tests read that line. With the environment
 // variable NIMBORA_DEMO_GAME set it then shows a window with those settings, as the game would
 // show itself; otherwise it ends at once.
+
+#include "platform/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -35,21 +37,25 @@ std::wstring ownFolder()
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-// The settings file as the game sees it at start, on one line.
+// The settings file as the game finds it at start (its first 4 KiB).
 std::string readSettings()
 {
-    std::string content;
-    const HANDLE file = ::CreateFileW(L"rna.ini", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "(none)";
+    const nimbora::UniqueFile file{::CreateFileW(L"rna.ini", GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr)};
+    if (!file) return "(none)";
     char buffer[4096];
     DWORD read = 0;
-    if (::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) content.assign(buffer, read);
-    ::CloseHandle(file);
-    for (char& c : content)
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return "(unreadable)";
+    return {buffer, read};
+}
+
+std::string onOneLine(std::string text)
+{
+    for (char& c : text)
         if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    while (!content.empty() && content.back() == ' ') content.pop_back();
-    return content;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 std::string showMode()
@@ -64,19 +70,18 @@ std::string showMode()
 std::string startRecord(const std::string& settings)
 {
     return "pid=" + std::to_string(::GetCurrentProcessId()) + "\tcommandLine=" + toUtf8(::GetCommandLineW()) +
-           "\tshow=" + showMode() + "\tdirectory=" + toUtf8(currentDirectory()) + "\tsettings=" + settings + "\r\n";
+           "\tshow=" + showMode() + "\tdirectory=" + toUtf8(currentDirectory()) + "\tsettings=" + onOneLine(settings) +
+           "\r\n";
 }
 
 void appendToLog(const std::string& line)
 {
     const std::wstring path = ownFolder() + L"game-starts.log";
     // Appending with one write keeps lines whole when several copies start at once.
-    const HANDLE log = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return;
+    const nimbora::UniqueFile log{::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
     DWORD written = 0;
-    ::WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    ::CloseHandle(log);
+    if (log) ::WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 struct GameWindowText {
