@@ -46,9 +46,9 @@ public:
     static PendingCopy createBeside(const CopyNames& names)
     {
         // The name only has to be unique in the folder for the moment the copy exists.
-        const std::wstring stem = names.destinationPath + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-";
+        const std::wstring stem = names.destinationPath + L"." + decimalText(::GetCurrentProcessId()) + L"-";
         for (unsigned attempt = 0;; ++attempt) {
-            std::wstring path = stem + std::to_wstring(::GetTickCount() + attempt) + L".tmp";
+            std::wstring path = stem + decimalText(::GetTickCount() + attempt) + L".tmp";
             UniqueFile file{::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                           nullptr)};
             if (file) return PendingCopy{std::move(path), std::move(file)};

@@ -43,7 +43,6 @@ private:
     std::wstring fullPath_;
     std::vector<std::wstring> operands_;
     std::wstring systemText_;
-    std::string what_;
 };
 
 } // namespace nimbora

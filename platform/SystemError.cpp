@@ -11,8 +11,18 @@ std::wstring systemErrorText(DWORD code)
                                           code, 0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
     std::wstring text(buffer.data(), length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) text = L"System error " + std::to_wstring(code) + L".";
+    if (text.empty()) text = L"System error " + decimalText(code) + L".";
     return text;
+}
+
+std::wstring decimalText(std::uint32_t number)
+{
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + number % 10));
+        number /= 10;
+    } while (number != 0);
+    return digits;
 }
 
 std::wstring fullPathOf(std::wstring_view name)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,10 @@ namespace nimbora {
 
 // The system's own wording of an error code, without the trailing line break.
 std::wstring systemErrorText(DWORD code);
+
+// A number in decimal digits. (The standard library's conversions would bring its whole
+// formatted-printing machinery into the program.)
+std::wstring decimalText(std::uint32_t number);
 
 // The absolute path that a name stands for, resolved against the current directory.
 std::wstring fullPathOf(std::wstring_view name);

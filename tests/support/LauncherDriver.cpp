@@ -4,7 +4,7 @@
 #include "resources/AppIdentity.h"
 #include "platform/WicJpegDecoder.h"
 #include "tests/support/StandInGame.h"
-#include "tests/support/TestFolders.h"
+#include "tests/support/Files.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -28,13 +28,6 @@ BOOL CALLBACK findWindowOf(HWND window, LPARAM parameter)
     if (search.className ? className(window) != search.className : className(window) == L"#32770") return TRUE;
     search.found = window;
     return FALSE;
-}
-
-HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass)
-{
-    WindowSearch search{processId, windowClass};
-    ::EnumWindows(findWindowOf, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 void send(std::vector<INPUT> inputs)
@@ -72,16 +65,30 @@ INPUT mouse(DWORD flags, POINT screen = {})
 
 fs::path launcherPath() { return programFolder() / L"Nimbora 11 demo.exe"; }
 
-RunningLauncher::RunningLauncher(const fs::path& gameFolder)
+HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass)
 {
-    const std::wstring path = launcherPath().wstring();
+    WindowSearch search{processId, windowClass};
+    ::EnumWindows(findWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+PROCESS_INFORMATION startProgramIn(const fs::path& program, const fs::path& folder, std::wstring_view arguments)
+{
+    const std::wstring path = program.wstring();
     std::wstring commandLine = L"\"" + path + L"\"";
+    if (!arguments.empty()) commandLine += L" " + std::wstring{arguments};
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          gameFolder.wstring().c_str(), &startup, &started))
-        throw std::runtime_error("the launcher did not start: error " + std::to_string(::GetLastError()));
+                          folder.wstring().c_str(), &startup, &started))
+        throw std::runtime_error("cannot start " + program.string() + ": error " + std::to_string(::GetLastError()));
+    return started;
+}
+
+RunningLauncher::RunningLauncher(const fs::path& gameFolder)
+{
+    const PROCESS_INFORMATION started = startProgramIn(launcherPath(), gameFolder);
     ::CloseHandle(started.hThread);
     process_ = started.hProcess;
     processId_ = started.dwProcessId;

@@ -42,6 +42,12 @@ private:
 
 std::filesystem::path launcherPath();
 
+// Starts a program with the folder as its working directory; the caller closes both handles.
+PROCESS_INFORMATION startProgramIn(const std::filesystem::path& program, const std::filesystem::path& folder,
+                                   std::wstring_view arguments = {});
+// A visible top-level window of the process with that class, or null.
+HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass);
+
 // Moves the real mouse to a point of the screen and waits until it is there.
 void moveMouseTo(POINT screen);
 // Presses or releases the real left mouse button where the mouse is.

@@ -1,11 +1,10 @@
 #include "tests/support/StandInGame.h"
 
-#include "tests/support/TestFolders.h"
+#include "tests/support/Files.h"
 
 #include <windows.h>
 
 #include <sstream>
-#include <thread>
 
 namespace nimbora::test {
 
@@ -41,6 +40,7 @@ std::vector<GameStart> readGameStarts(const fs::path& folder)
             const std::string key = field.substr(0, equals);
             const std::string value = equals == std::string::npos ? "" : field.substr(equals + 1);
             if (key == "pid") start.processId = std::stoul(value);
+            else if (key == "startedAt") start.startedAt = std::stoll(value);
             else if (key == "commandLine") start.commandLine = value;
             else if (key == "show") start.showMode = value;
             else if (key == "directory") start.directory = value;
@@ -56,16 +56,6 @@ std::vector<GameStart> waitForGameStarts(const fs::path& folder, std::size_t cou
     std::vector<GameStart> starts;
     waitUntil([&] { return (starts = readGameStarts(folder)).size() >= count; }, timeout);
     return starts;
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 } // namespace nimbora::test

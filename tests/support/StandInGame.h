@@ -11,6 +11,7 @@ namespace nimbora::test {
 // How one copy of the stand-in game was started, as it recorded it.
 struct GameStart {
     unsigned long processId = 0;
+    long long startedAt = 0;  // QueryPerformanceCounter as the game began to run
     std::string commandLine;
     std::string showMode;  // a number, or "default" when none was given
     std::string directory;
@@ -28,8 +29,5 @@ std::vector<GameStart> readGameStarts(const std::filesystem::path& folder);
 // Waits until the folder's record holds at least `count` starts; returns what it holds then.
 std::vector<GameStart> waitForGameStarts(const std::filesystem::path& folder, std::size_t count,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
-
-// Polls the condition until it holds or the time is up; returns whether it held.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 } // namespace nimbora::test

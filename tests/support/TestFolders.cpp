@@ -1,75 +1,9 @@
 #include "tests/support/TestFolders.h"
 
-#include <windows.h>
-
-#include <fstream>
-#include <iterator>
-
 namespace nimbora::test {
-
-TemporaryFolder::TemporaryFolder(std::wstring_view nameHint)
-{
-    const fs::path base = fs::temp_directory_path();
-    for (unsigned attempt = 0;; ++attempt) {
-        fs::path candidate = base / (std::wstring{nameHint} + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                     std::to_wstring(::GetTickCount()) + L"-" + std::to_wstring(attempt));
-        if (fs::create_directories(candidate)) {
-            path_ = fs::canonical(candidate);
-            return;
-        }
-    }
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    std::error_code ignored;
-    // Files made read-only by a test must be writable again before they can be removed.
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-        ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(path_, ignored);
-}
 
 InFreshFolder::InFreshFolder() : previous_(fs::current_path()) { fs::current_path(folder_.path()); }
 
 InFreshFolder::~InFreshFolder() { fs::current_path(previous_); }
-
-std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, std::string_view bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-std::set<std::wstring> entriesOf(const fs::path& folder)
-{
-    std::set<std::wstring> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().wstring());
-    return names;
-}
-
-std::string patternBytes(std::size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    unsigned state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 23);
-    }
-    return bytes;
-}
-
-fs::path programFolder()
-{
-    std::wstring path(32768, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return fs::path(path).parent_path();
-}
 
 } // namespace nimbora::test

@@ -1,8 +1,8 @@
 // A stand-in for the game. It appends one line to "game-starts.log" beside its own file, telling
-// how it was started: its process id, its command line, the show mode it was given, its working
-// directory and the settings it found in "rna.ini", on one line. Tests read that line. With the environment
-// variable NIMBORA_DEMO_GAME set it then shows a window with those settings, as the game would
-// show itself; otherwise it ends at once.
+// how it was started: its process id, when it began to run, its command line, the show mode it
+// was given, its working directory and the settings it found in "rna.ini", on one line. Tests
+// and the benchmark read that line. With the environment variable NIMBORA_DEMO_GAME set it then
+// shows a window with those settings, as the game would show itself; otherwise it ends at once.
 
 #include "platform/UniqueHandle.h"
 
@@ -67,9 +67,10 @@ std::string showMode()
     return std::to_string(startup.wShowWindow);
 }
 
-std::string startRecord(const std::string& settings)
+std::string startRecord(long long startedAt, const std::string& settings)
 {
-    return "pid=" + std::to_string(::GetCurrentProcessId()) + "\tcommandLine=" + toUtf8(::GetCommandLineW()) +
+    return "pid=" + std::to_string(::GetCurrentProcessId()) + "\tstartedAt=" + std::to_string(startedAt) +
+           "\tcommandLine=" + toUtf8(::GetCommandLineW()) +
            "\tshow=" + showMode() + "\tdirectory=" + toUtf8(currentDirectory()) + "\tsettings=" + onOneLine(settings) +
            "\r\n";
 }
@@ -145,8 +146,11 @@ int showGameWindow(HINSTANCE instance, int showCommand, const std::string& setti
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    // When it began to run, on the performance counter that all processes share.
+    LARGE_INTEGER startedAt;
+    ::QueryPerformanceCounter(&startedAt);
     const std::string settings = readSettings();
-    appendToLog(startRecord(settings));
+    appendToLog(startRecord(startedAt.QuadPart, settings));
     if (::GetEnvironmentVariableW(L"NIMBORA_DEMO_GAME", nullptr, 0) == 0) return 0;
     return showGameWindow(instance, showCommand, settings);
 }
