@@ -445,9 +445,10 @@ TEST_F(LauncherPictures, AnUnpressedUnfocusedWeatherButtonLooksLikeThePanelBenea
         const RECT area = rectInParentClient(button);
         const Picture withButton = capture(window(), area);
         ::ShowWindow(button, SW_HIDE);
-        ASSERT_TRUE(waitUntil([&] { return !::IsWindowVisible(button) && !::GetUpdateRect(window(), nullptr, FALSE); }));
+        ASSERT_TRUE(waitUntil([&] { return !::IsWindowVisible(button) && isPainted(window()); }));
         const Picture panel = capture(window(), area);
         ::ShowWindow(button, SW_SHOWNA);
+        ASSERT_TRUE(waitUntil([&] { return ::IsWindowVisible(button) && isPainted(window()); }));
 
         // The panel went through the background's JPEG encoding and the button's picture through
         // its own, so they differ by compression noise: measured at most 4.4 on average and 60 at
@@ -472,10 +473,14 @@ TEST_F(LauncherPictures, APressedButtonIsSunkenWithItsPictureMovedByOnePixel)
     moveMouseTo({screen.left + 100, screen.top + 60});
     leftButton(true);
     ASSERT_TRUE(waitUntil([&] { return (::SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }));
-    ASSERT_TRUE(waitUntil([&] { return !::GetUpdateRect(button, nullptr, FALSE); }));
-    const Picture pressed = capture(window(), area);
+    Picture pressed;
+    const bool sunken = waitUntil([&] {
+        pressed = capture(window(), area);
+        return pressed.at(0, 0) == asPixel(ButtonEdgeDark);
+    });
     moveMouseTo({screen.left - 8, screen.top + 60});
     leftButton(false);
+    ASSERT_TRUE(sunken) << "the pressed button did not take the sunken edge";
 
     EXPECT_EQ(pressed.at(0, 0), asPixel(ButtonEdgeDark));
     EXPECT_EQ(pressed.at(0, 64), asPixel(ButtonEdgeDark));
@@ -495,12 +500,17 @@ TEST_F(LauncherPictures, TheFocusedButtonShowsTheDottedFocusRectangle)
     bringToFront(window());
     pressKey(VK_TAB);
     ASSERT_TRUE(waitForFocus(Command2));
-    ASSERT_TRUE(waitUntil([&] { return !::GetUpdateRect(button, nullptr, FALSE); }));
-    const Picture focused = capture(window(), area);
-
-    int changedOnTheRectangle = 0;
-    for (int x = 3; x < 470; ++x) changedOnTheRectangle += focused.at(x, 3) != before.at(x, 3);
-    EXPECT_GT(changedOnTheRectangle, 150) << "no dotted line three pixels inside the edge";
+    // The dotted line three pixels inside the edge changes every other pixel along it.
+    Picture focused;
+    const auto changedOnTheRectangle = [&] {
+        int changed = 0;
+        for (int x = 3; x < 470; ++x) changed += focused.at(x, 3) != before.at(x, 3);
+        return changed;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        focused = capture(window(), area);
+        return changedOnTheRectangle() > 150;
+    })) << "no dotted line three pixels inside the edge";
     const auto inside = compare(crop(focused, 10, 10, 450, 100), before, 10, 10);
     EXPECT_EQ(inside.worstLargest(), 0) << "the focus changed the picture itself";
 }

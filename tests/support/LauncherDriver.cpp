@@ -30,6 +30,12 @@ BOOL CALLBACK findWindowOf(HWND window, LPARAM parameter)
     return FALSE;
 }
 
+BOOL CALLBACK childIsPainted(HWND child, LPARAM allPainted)
+{
+    if (::GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(allPainted) = false;
+    return TRUE;
+}
+
 void send(std::vector<INPUT> inputs)
 {
     const UINT sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
@@ -65,6 +71,14 @@ INPUT mouse(DWORD flags, POINT screen = {})
 
 fs::path launcherPath() { return programFolder() / L"Nimbora 11 demo.exe"; }
 
+bool isPainted(HWND window)
+{
+    if (::GetUpdateRect(window, nullptr, FALSE)) return false;
+    bool allPainted = true;
+    ::EnumChildWindows(window, childIsPainted, reinterpret_cast<LPARAM>(&allPainted));
+    return allPainted;
+}
+
 HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass)
 {
     WindowSearch search{processId, windowClass};
@@ -95,8 +109,8 @@ RunningLauncher::RunningLauncher(const fs::path& gameFolder)
     if (!waitUntil([&] { return (window_ = visibleWindowOf(processId_, L"NimboraForm1")) != nullptr; }))
         throw std::runtime_error("the launcher's window did not appear");
     threadId_ = ::GetWindowThreadProcessId(window_, nullptr);
-    // Shown is not yet painted: wait until the window has handled its first paint.
-    waitUntil([&] { return ::GetUpdateRect(window_, nullptr, FALSE) == FALSE; });
+    // Shown is not yet painted: wait until the window and each control have painted themselves.
+    if (!waitUntil([&] { return isPainted(window_); })) throw std::runtime_error("the launcher's window was not painted");
 }
 
 RunningLauncher::~RunningLauncher()

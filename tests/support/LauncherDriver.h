@@ -45,6 +45,8 @@ std::filesystem::path launcherPath();
 // Starts a program with the folder as its working directory; the caller closes both handles.
 PROCESS_INFORMATION startProgramIn(const std::filesystem::path& program, const std::filesystem::path& folder,
                                    std::wstring_view arguments = {});
+// Whether the window and all its controls have painted what was last invalidated.
+bool isPainted(HWND window);
 // A visible top-level window of the process with that class, or null.
 HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass);
 
