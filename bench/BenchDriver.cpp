@@ -177,9 +177,9 @@ void makeGameFolder(const fs::path& folder)
     installStandInGame(folder);
 }
 
-std::uint64_t embeddedPictureBytes()
+std::uint64_t embeddedPictureBytes(const fs::path& program)
 {
-    const UniqueModule module{::LoadLibraryExW(launcherPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)};
+    const UniqueModule module{::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)};
     std::uint64_t total = 0;
     for (int id = NIMBORA_PICTURE_BACKGROUND; id <= NIMBORA_PICTURE_ABOUT; ++id)
         total += ::SizeofResource(module.get(), ::FindResourceW(module.get(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10)));
@@ -199,7 +199,8 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0)
     return text;
 }
 
-int run()
+// `product`: the program whose size counts, which may be another build than the one that runs.
+int run(const fs::path& product)
 {
     const Picture background = launcherPicture(NIMBORA_PICTURE_BACKGROUND);
     const Subject launcher{launcherPath(), L"", L"NimboraForm1",
@@ -234,8 +235,8 @@ int run()
     const Spread startUp = spreadOf(ourStartUp), startUpFloor = spreadOf(floorStartUp);
     const Spread clicks = spreadOf(ourClicks), clicksFloor = spreadOf(floorClicks);
     const Spread memory = spreadOf(ourMemory), memoryFloor = spreadOf(floorMemory);
-    const double exeKiB = static_cast<double>(fs::file_size(launcherPath())) / 1024.0;
-    const double picturesKiB = static_cast<double>(embeddedPictureBytes()) / 1024.0;
+    const double exeKiB = static_cast<double>(fs::file_size(product)) / 1024.0;
+    const double picturesKiB = static_cast<double>(embeddedPictureBytes(product)) / 1024.0;
 
     const double startUpRatio = startUp.median / startUpFloor.median;
     const double clickRatio = clicks.median / clicksFloor.median;
@@ -267,10 +268,10 @@ int run()
 } // namespace
 } // namespace nimbora::bench
 
-int main()
+int main(int argc, char** argv)
 {
     try {
-        return nimbora::bench::run();
+        return nimbora::bench::run(argc > 1 ? std::filesystem::path(argv[1]) : nimbora::test::launcherPath());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark failed: %s\n", error.what());
         return 2;

@@ -1,5 +1,6 @@
 # The same sources built for 64-bit Windows. Used to run the tests under 64-bit Wine on
-# machines whose kernel cannot execute 32-bit code (see ./dev); the product is 32-bit.
+# machines whose kernel cannot execute 32-bit code (see ./dev); the product is 32-bit. The
+# posix-thread variant, because GoogleTest needs std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_PREFIX x86_64-w64-mingw32)
