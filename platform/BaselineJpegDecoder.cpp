@@ -29,14 +29,6 @@
 #include <utility>
 #include <vector>
 
-// The launcher is optimised for size, for which GCC keeps even the smallest functions apart; in the
-// few loops that do the work per block and per pixel, having everything inlined halves the time.
-#if defined(__GNUC__)
-#define INLINE_CALLS [[gnu::flatten]]
-#else
-#define INLINE_CALLS
-#endif
-
 namespace nimbora {
 namespace {
 
@@ -369,7 +361,7 @@ auto inverse1d(const std::int32_t* in, int step)
 
 // Turns the coefficients of one block into Width x Height samples.
 template <int Width, int Height>
-INLINE_CALLS void inverseDct(const Coefficients& coefficients, std::uint8_t* out, std::size_t stride)
+void inverseDct(const Coefficients& coefficients, std::uint8_t* out, std::size_t stride)
 {
     std::array<std::int32_t, 8 * Height> work;
     for (int column = 0; column < 8; ++column) {
@@ -656,7 +648,7 @@ private:
         for (int i = 0; i < count; ++i) scan[i].component->decoded = true;
     }
 
-    INLINE_CALLS static void decodeBlock(BitReader& bits, ScanComponent& scanned, std::uint8_t* out, std::size_t stride)
+    static void decodeBlock(BitReader& bits, ScanComponent& scanned, std::uint8_t* out, std::size_t stride)
     {
         const QuantTable& quant = *scanned.quant;
         const auto dequantise = [&](int value, int k) { return clamp16(value * quant[static_cast<std::size_t>(k)]); };
@@ -709,7 +701,7 @@ private:
     }
 
     // Turns rows [top, bottom) of the picture into pixels; the samples kept start at row `keptFrom`.
-    INLINE_CALLS void appendRows(int top, int bottom, int keptFrom)
+    void appendRows(int top, int bottom, int keptFrom)
     {
         if (picture_.pixels.empty()) {
             picture_ = Picture{width_, height_, {}};

@@ -1,10 +1,10 @@
 #include "platform/Win32Platform.h"
 
 #include "platform/AtomicFileCopy.h"
+#include "platform/BaselineJpegDecoder.h"
 #include "platform/ErrorReport.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueHandle.h"
-#include "platform/WicJpegDecoder.h"
 
 namespace nimbora {
 
@@ -51,7 +51,9 @@ int Win32Platform::showMessage(std::wstring_view text, unsigned style, std::opti
     return button;
 }
 
-Picture Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg) { return decodeWithWic(jpeg); }
+// Our own decoder rather than the system's imaging component: loading that and COM took most of
+// the launcher's start-up time and several MiB of memory.
+Picture Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg) { return decodeBaselineJpeg(jpeg); }
 
 void Win32Platform::failWith(const PlatformError& error, std::wstring_view intent)
 {

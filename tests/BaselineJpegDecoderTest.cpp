@@ -1,6 +1,6 @@
 #include "platform/BaselineJpegDecoder.h"
 #include "platform/PlatformError.h"
-#include "platform/WicJpegDecoder.h"
+#include "tests/support/WicJpegDecoder.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/TestFolders.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/UniqueHandle.h"
 #include "resources/AppIdentity.h"
-#include "platform/WicJpegDecoder.h"
+#include "tests/support/WicJpegDecoder.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/Files.h"
 

@@ -1,4 +1,4 @@
-#include "platform/WicJpegDecoder.h"
+#include "tests/support/WicJpegDecoder.h"
 
 #include "platform/ComPtr.h"
 #include "platform/SystemError.h"
