@@ -26,7 +26,7 @@ namespace {
 using namespace nimbora::test;
 
 constexpr int WarmUpRuns = 2;
-constexpr int MeasuredRuns = 15;
+constexpr int MeasuredRuns = 25;
 constexpr POINT RainButtonCentre{16 + 473 / 2, 264 + 129 / 2};  // in the client area
 constexpr std::uint32_t FloorGround = 0x123456;                 // the floor window's colour
 
@@ -56,6 +56,13 @@ Spread spreadOf(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const auto at = [&](double fraction) { return values[static_cast<std::size_t>(fraction * (values.size() - 1) + 0.5)]; };
     return {at(0.5), at(0.1), at(0.9)};
+}
+
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& floor)
+{
+    std::vector<double> ratios;
+    for (std::size_t run = 0; run < ours.size(); ++run) ratios.push_back(ours[run] / floor[run]);
+    return spreadOf(ratios).median;
 }
 
 // A program under measurement: how to start it and how to tell that its window is painted.
@@ -238,8 +245,10 @@ int run(const fs::path& product)
     const double exeKiB = static_cast<double>(fs::file_size(product)) / 1024.0;
     const double picturesKiB = static_cast<double>(embeddedPictureBytes(product)) / 1024.0;
 
-    const double startUpRatio = startUp.median / startUpFloor.median;
-    const double clickRatio = clicks.median / clicksFloor.median;
+    // Each run of ours is measured right after one of the floor's; the median of those paired
+    // ratios holds better than a ratio of medians when the machine's speed drifts.
+    const double startUpRatio = medianRatio(ourStartUp, floorStartUp);
+    const double clickRatio = medianRatio(ourClicks, floorClicks);
     const std::vector<Row> rows{
         {"start-up (ms)", format("%.1f (%.1f-%.1f)", startUp.median, startUp.low, startUp.high),
          format("%.1f (%.1f-%.1f)", startUpFloor.median, startUpFloor.low, startUpFloor.high),
@@ -256,6 +265,7 @@ int run(const fs::path& product)
 
     std::printf("\n%-20s %-24s %-24s %-10s %-10s %s\n", "figure", "ours: median (p10-p90)", "floor", "ratio",
                 "target", "result");
+    std::printf("(ratios are medians of the ratios of runs measured one after the other)\n");
     bool allMet = true;
     for (const Row& row : rows) {
         std::printf("%-20s %-24s %-24s %-10s %-10s %s\n", row.figure, row.ours.c_str(), row.floor.c_str(),
