@@ -1,5 +1,10 @@
 #include "launch/WeatherLaunch.h"
 
+// The launch logic holds no system code: its header must not bring in the Windows headers.
+#if defined(_WINDOWS_) || defined(_INC_WINDOWS)
+#error "launch/ includes a Windows header"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -222,7 +222,12 @@ TEST_F(Launcher, TwoHundredRapidClicksAlwaysLeaveOneWholePreset)
     for (std::size_t click = 0; click < 200; ++click) {
         const auto& [id, preset] = weathers[click % weathers.size()];
         clickCentreOf(control(id));
-        ASSERT_EQ(waitForGameStarts(game.path(), click + 1).size(), click + 1) << "click " << click << " was lost";
+        ASSERT_EQ(waitForGameStarts(game.path(), click + 1).size(), click + 1)
+            << "no game start recorded for click " << click << "; the settings are "
+            << (readBytes(game / L"rna.ini") == *preset ? "switched" : "not switched")
+            << (launcher->hasMessageBox() ? "; the launcher reports: " +
+                                                fs::path(windowText(::GetDlgItem(launcher->waitForMessageBox(), 0xFFFF))).string()
+                                          : std::string{});
         ASSERT_EQ(readBytes(game / L"rna.ini"), *preset) << "after click " << click;
         for (const auto& name : entries()) ASSERT_TRUE(allowed.contains(name)) << "left behind: " << fs::path(name);
     }

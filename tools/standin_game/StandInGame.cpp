@@ -78,11 +78,19 @@ std::string startRecord(long long startedAt, const std::string& settings)
 void appendToLog(const std::string& line)
 {
     const std::wstring path = ownFolder() + L"game-starts.log";
-    // Appending with one write keeps lines whole when several copies start at once.
-    const nimbora::UniqueFile log{::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    DWORD written = 0;
-    if (log) ::WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    // Appending with one write keeps lines whole when several copies start at once. A reader
+    // may hold the file for a moment; the record must not be lost for that.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const nimbora::UniqueFile log{::CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (log) {
+            DWORD written = 0;
+            ::WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            return;
+        }
+        ::Sleep(10);
+    }
 }
 
 struct GameWindowText {
