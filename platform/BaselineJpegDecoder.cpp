@@ -687,17 +687,30 @@ private:
         return namedRgb ? ColourSpace::Rgb : ColourSpace::YCbCr;
     }
 
-    static std::uint32_t pixel(ColourSpace space, const std::array<const std::uint8_t*, 3>& rows, int x)
+    // One row of samples into pixels. The colour space is settled per row, not per pixel.
+    static void convertRow(ColourSpace space, const std::array<const std::uint8_t*, 3>& rows, std::uint32_t* out,
+                           int width)
     {
-        if (space == ColourSpace::Grey) return rows[0][x] * 0x010101u;
-        if (space == ColourSpace::Rgb) return static_cast<std::uint32_t>(rows[0][x] << 16 | rows[1][x] << 8 | rows[2][x]);
-        const int luma = rows[0][x];
-        const int cb = rows[1][x];
-        const int cr = rows[2][x];
-        const int red = clampSample(luma + kColour.crToRed[cr]);
-        const int green = clampSample(luma + ((kColour.cbToGreen[cb] + kColour.crToGreen[cr]) >> kColourBits));
-        const int blue = clampSample(luma + kColour.cbToBlue[cb]);
-        return static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
+        switch (space) {
+        case ColourSpace::Grey:
+            for (int x = 0; x < width; ++x) out[x] = rows[0][x] * 0x010101u;
+            return;
+        case ColourSpace::Rgb:
+            for (int x = 0; x < width; ++x)
+                out[x] = static_cast<std::uint32_t>(rows[0][x] << 16 | rows[1][x] << 8 | rows[2][x]);
+            return;
+        case ColourSpace::YCbCr:
+            for (int x = 0; x < width; ++x) {
+                const int luma = rows[0][x];
+                const int cb = rows[1][x];
+                const int cr = rows[2][x];
+                const int red = clampSample(luma + kColour.crToRed[cr]);
+                const int green = clampSample(luma + ((kColour.cbToGreen[cb] + kColour.crToGreen[cr]) >> kColourBits));
+                const int blue = clampSample(luma + kColour.cbToBlue[cb]);
+                out[x] = static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
+            }
+            return;
+        }
     }
 
     // Turns rows [top, bottom) of the picture into pixels; the samples kept start at row `keptFrom`.
@@ -706,13 +719,15 @@ private:
         if (picture_.pixels.empty()) {
             picture_ = Picture{width_, height_, {}};
             picture_.pixels.reserve(static_cast<std::size_t>(width_) * height_);  // filling it with zeros costs
+            row_.resize(static_cast<std::size_t>(width_));
         }
         const ColourSpace space = colourSpace();
         for (int y = top; y < bottom; ++y) {
             std::array<const std::uint8_t*, 3> rows{};
             for (std::size_t c = 0; c < components_.size(); ++c)
                 rows[c] = components_[c].samples.get() + static_cast<std::size_t>(y - keptFrom) * components_[c].stride;
-            for (int x = 0; x < width_; ++x) picture_.pixels.push_back(pixel(space, rows, x));
+            convertRow(space, rows, row_.data(), width_);
+            picture_.pixels.insert(picture_.pixels.end(), row_.begin(), row_.end());
         }
     }
 
@@ -732,6 +747,7 @@ private:
     int mcusAcross_ = 0;
     int mcusDown_ = 0;
     std::vector<Component> components_;
+    std::vector<std::uint32_t> row_;  // one row of pixels on its way into the picture
     Picture picture_;
 };
 
