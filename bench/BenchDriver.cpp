@@ -26,7 +26,7 @@ namespace {
 using namespace nimbora::test;
 
 constexpr int WarmUpRuns = 2;
-constexpr int MeasuredRuns = 25;
+constexpr int MeasuredRuns = 30;
 constexpr POINT RainButtonCentre{16 + 473 / 2, 264 + 129 / 2};  // in the client area
 constexpr std::uint32_t FloorGround = 0x123456;                 // the floor window's colour
 
@@ -70,7 +70,7 @@ struct Subject {
     fs::path program;
     std::wstring arguments;
     const wchar_t* windowClass;
-    std::function<bool(const Picture& client)> painted;
+    std::function<bool(HWND window)> painted;
 };
 
 class StartedProcess {
@@ -95,11 +95,8 @@ public:
     {
         const double deadline = nowMs() + 20000;
         while (nowMs() < deadline) {
-            if (const HWND window = visibleWindowOf(processId_, subject.windowClass)) {
-                RECT client;
-                ::GetClientRect(window, &client);
-                if (client.right > 0 && subject.painted(capture(window, client))) return window;
-            }
+            if (const HWND window = visibleWindowOf(processId_, subject.windowClass); window && subject.painted(window))
+                return window;
             std::this_thread::yield();
         }
         throw std::runtime_error("the window was not painted within 20 s");
@@ -156,25 +153,34 @@ std::vector<double> measureClicks(const Subject& subject, const fs::path& folder
     return times;
 }
 
-// Sample points of the background away from every control: painted once they all show it.
-bool showsBackground(const Picture& client, const Picture& background)
+// The pixel the window shows at a point of its client area. Reading single pixels keeps each
+// look short, so that the moment of painting is seen to within a fraction of a millisecond.
+std::uint32_t shownAt(HWND window, POINT point)
 {
-    for (const POINT point : {POINT{40, 20}, POINT{253, 60}, POINT{30, 100}, POINT{480, 110}, POINT{200, 545},
-                              POINT{8, 300}}) {
-        if (point.x >= client.width || point.y >= client.height) return false;
-        const std::uint32_t shown = client.at(point.x, point.y);
-        const std::uint32_t expected = background.at(point.x, point.y);
-        for (int shift : {0, 8, 16})
-            if (std::abs(static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 3)
-                return false;
-    }
+    return capture(window, {point.x, point.y, point.x + 1, point.y + 1}).at(0, 0);
+}
+
+bool closeTo(std::uint32_t shown, std::uint32_t expected)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 3)
+            return false;
     return true;
 }
 
-bool showsFloorGround(const Picture& client)
+// Sample points of the background away from every control: painted once they all show it.
+constexpr POINT BackgroundSamples[] = {{40, 20}, {253, 60}, {30, 100}, {480, 110}, {200, 545}, {8, 300}};
+
+bool showsBackground(HWND window, const Picture& background)
 {
-    return client.width > 300 && client.at(40, 20) == FloorGround && client.at(253, 200) == FloorGround &&
-           client.at(480, 560) == FloorGround;
+    return std::all_of(std::begin(BackgroundSamples), std::end(BackgroundSamples),
+                       [&](POINT point) { return closeTo(shownAt(window, point), background.at(point.x, point.y)); });
+}
+
+bool showsFloorGround(HWND window)
+{
+    return std::all_of(std::begin(BackgroundSamples), std::end(BackgroundSamples),
+                       [&](POINT point) { return shownAt(window, point) == FloorGround; });
 }
 
 void makeGameFolder(const fs::path& folder)
@@ -211,7 +217,7 @@ int run(const fs::path& product)
 {
     const Picture background = launcherPicture(NIMBORA_PICTURE_BACKGROUND);
     const Subject launcher{launcherPath(), L"", L"NimboraForm1",
-                           [&](const Picture& client) { return showsBackground(client, background); }};
+                           [&](HWND window) { return showsBackground(window, background); }};
     const Subject emptyWindow{programFolder() / L"bench-floor.exe", L"", L"NimboraFloor", showsFloorGround};
     const Subject plainLauncher{programFolder() / L"bench-floor.exe", L"launch", L"NimboraFloor", showsFloorGround};
 
