@@ -67,7 +67,6 @@ struct ModuleTraits {
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
-using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 
 } // namespace nimbora
