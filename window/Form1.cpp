@@ -3,6 +3,7 @@
 #include "launch/WeatherLaunch.h"
 #include "platform/SystemError.h"
 #include "window/AboutMessage.h"
+#include "window/PaintScopes.h"
 
 #include <algorithm>
 
@@ -19,6 +20,16 @@ const ControlLayout* findControl(int id)
 {
     const auto found = std::ranges::find(Form1Controls, id, &ControlLayout::id);
     return found == Form1Controls.end() ? nullptr : &*found;
+}
+
+// The controls in tab order, which is also their creation order: the system's dialog keyboard
+// follows the creation order, and earlier controls lie above later ones where they overlap.
+std::array<const ControlLayout*, Form1Controls.size()> controlsInTabOrder()
+{
+    std::array<const ControlLayout*, Form1Controls.size()> ordered;
+    std::ranges::transform(Form1Controls, ordered.begin(), [](const ControlLayout& control) { return &control; });
+    std::ranges::sort(ordered, {}, &ControlLayout::tabIndex);
+    return ordered;
 }
 
 const ControlLayout& controlNamed(std::wstring_view name)
@@ -177,7 +188,8 @@ Form1::~Form1()
 void Form1::createControls()
 {
     labelFont_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-    for (const ControlLayout& control : Form1Controls) {
+    for (const ControlLayout* layout : controlsInTabOrder()) {
+        const ControlLayout& control = *layout;
         const bool isButton = control.kind == ControlKind::PushButton;
         // Clipping siblings keeps the label from painting over Command1 where they overlap.
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
@@ -194,8 +206,12 @@ void Form1::createControls()
         }
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
     }
-    // The focus starts on the first control in tab order.
-    focusedControl_ = ::GetDlgItem(window_, Form1Controls.front().id);
+    // The focus starts on the first control in tab order that takes it.
+    for (const ControlLayout* control : controlsInTabOrder()) {
+        if (control->kind != ControlKind::PushButton) continue;
+        focusedControl_ = ::GetDlgItem(window_, control->id);
+        break;
+    }
 }
 
 int Form1::run(int showCommand)
@@ -253,15 +269,14 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Form1::onPaint()
 {
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(window_, &paint);
+    const PaintScope paint{window_};
+    const HDC dc = paint.dc();
     const Picture& background = picture(Form1Layout.picture);
     drawPicture(dc, background, 0, 0);
     RECT client;
     ::GetClientRect(window_, &client);
     fill(dc, {background.width, 0, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
     fill(dc, {0, background.height, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
-    ::EndPaint(window_, &paint);
 }
 
 void Form1::onDrawItem(const DRAWITEMSTRUCT& item) const
@@ -286,17 +301,21 @@ void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
     fill(dc, area, face);
     const Picture& shown = picture(control.picture);
     const int shift = pressed ? 1 : 0;
-    const int saved = ::SaveDC(dc);
-    ::IntersectClipRect(dc, area.left + 1, area.top + 1, area.right - 1, area.bottom - 1);
-    drawPicture(dc, shown, area.left + (width - shown.width) / 2 + shift, area.top + (height - shown.height) / 2 + shift);
-    ::RestoreDC(dc, saved);
+    {
+        const SavedDcState unclipped{dc};
+        ::IntersectClipRect(dc, area.left + 1, area.top + 1, area.right - 1, area.bottom - 1);
+        drawPicture(dc, shown, area.left + (width - shown.width) / 2 + shift,
+                    area.top + (height - shown.height) / 2 + shift);
+    }
 
     if (pressed) drawEdge(dc, area, ButtonEdgeDark, ButtonEdgeLight);
     else drawEdge(dc, area, ButtonEdgeLight, ButtonEdgeDark);
 
     if (item.itemState & ODS_FOCUS) {
+        const SavedDcState unchanged{dc};
         RECT focus = area;
         ::InflateRect(&focus, -FocusRectInset, -FocusRectInset);
+        // The dotted line takes its two colours from the text and background colours.
         ::SetTextColor(dc, RGB(0, 0, 0));
         ::SetBkColor(dc, RGB(255, 255, 255));
         ::DrawFocusRect(dc, &focus);
@@ -309,13 +328,13 @@ void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control) 
     const HDC dc = item.hDC;
     drawPicture(dc, picture(Form1Layout.picture), item.rcItem.left - pixels(control.left),
                 item.rcItem.top - pixels(control.top));
-    const HGDIOBJ previousFont = ::SelectObject(dc, labelFont_);
+    const SavedDcState unchanged{dc};
+    ::SelectObject(dc, labelFont_);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_ACTIVEBORDER));
     RECT text = item.rcItem;
     ::DrawTextW(dc, control.caption.data(), static_cast<int>(control.caption.size()), &text,
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(dc, previousFont);
 }
 
 const Picture& Form1::picture(PictureId id) const { return pictures_[static_cast<std::size_t>(id) - 1]; }

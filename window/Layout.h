@@ -43,8 +43,8 @@ inline constexpr FormLayout Form1Layout{
     PictureId::Background,
 };
 
-// Listed in tab order, which is also the creation order: earlier controls lie above later ones
-// where they overlap (Command1 above Label1).
+// The controls are created in tab order: earlier ones lie above later ones where they overlap
+// (Command1 above Label1).
 inline constexpr std::array<ControlLayout, 5> Form1Controls{{
     {L"Command1", 101, ControlKind::PushButton, 6120, 8280, 1095, 255, 0, PictureId::About, L"", White},
     {L"Command2", 102, ControlKind::PushButton, 240, 1920, 7095, 1935, 1, PictureId::Fine, L"", DefaultColour},
