@@ -45,6 +45,12 @@ const int Command3 = layoutOf(L"Command3").id;
 const int Command4 = layoutOf(L"Command4").id;
 const int Label1 = layoutOf(L"Label1").id;
 
+BOOL CALLBACK countWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 // A game folder with the three presets and the stand-in game, and the launcher started in it.
 class Launcher : public ::testing::Test {
 protected:
@@ -124,9 +130,7 @@ TEST_F(Launcher, PlacesEveryControlAsLaidOutWithTheFocusOnCommand1)
 {
     start();
     int children = 0;
-    ::EnumChildWindows(
-        window(), [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; },
-        reinterpret_cast<LPARAM>(&children));
+    ::EnumChildWindows(window(), countWindow, reinterpret_cast<LPARAM>(&children));
     EXPECT_EQ(children, 5);
 
     for (const ControlLayout& layout : Form1Controls) {

@@ -21,6 +21,14 @@
 namespace nimbora::test {
 namespace {
 
+// Resources named by a string count as -1.
+BOOL CALLBACK collectNumber(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR numbers)
+{
+    reinterpret_cast<std::set<int>*>(numbers)->insert(
+        IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(name)) : -1);
+    return TRUE;
+}
+
 class LauncherFile : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -42,15 +50,7 @@ protected:
     static std::set<int> resourceNumbers(const wchar_t* type)
     {
         std::set<int> numbers;
-        ::EnumResourceNamesW(
-            module_, type,
-            [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
-                reinterpret_cast<std::set<int>*>(found)->insert(IS_INTRESOURCE(name) ? static_cast<int>(
-                                                                                           reinterpret_cast<ULONG_PTR>(name))
-                                                                                     : -1);
-                return TRUE;
-            },
-            reinterpret_cast<LONG_PTR>(&numbers));
+        ::EnumResourceNamesW(module_, type, collectNumber, reinterpret_cast<LONG_PTR>(&numbers));
         return numbers;
     }
 
