@@ -9,9 +9,6 @@
 namespace nimbora {
 namespace {
 
-// Not in every SDK's headers.
-constexpr DWORD ErrorDirectoryNotSupported = 336;
-
 // Another program may hold the destination open for a moment: a virus scanner or the search
 // indexer looking at the file, or the game reading its settings. Windows then refuses to
 // replace it, so the replace is tried again for up to a second before it counts as failed.

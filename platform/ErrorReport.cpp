@@ -1,5 +1,7 @@
 #include "platform/ErrorReport.h"
 
+#include "platform/SystemError.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 
 namespace nimbora {
 namespace {
-
-constexpr DWORD ErrorDirectoryNotSupported = 336;
 
 struct Explanation {
     std::wstring reason;  // completes "Can't ... because "

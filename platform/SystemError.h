@@ -11,6 +11,9 @@
 
 namespace nimbora {
 
+// ERROR_DIRECTORY_NOT_SUPPORTED, which not every SDK's headers define.
+inline constexpr DWORD ErrorDirectoryNotSupported = 336;
+
 // The system's own wording of an error code, without the trailing line break.
 std::wstring systemErrorText(DWORD code);
 
