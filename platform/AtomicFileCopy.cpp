@@ -4,6 +4,7 @@
 #include "platform/UniqueHandle.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nimbora {
@@ -54,7 +55,11 @@ public:
         }
     }
 
-    PendingCopy(PendingCopy&&) noexcept = default;
+    // The moved-from copy must forget its path, or its destructor would delete the file.
+    PendingCopy(PendingCopy&& other) noexcept
+        : path_(std::exchange(other.path_, std::wstring{})), file_(std::move(other.file_))
+    {
+    }
     PendingCopy& operator=(PendingCopy&&) = delete;
     ~PendingCopy()
     {
