@@ -23,7 +23,6 @@ public:
 
     HWND window() const { return window_; }
     HWND control(int id) const { return ::GetDlgItem(window_, id); }
-    DWORD processId() const { return processId_; }
 
     // The focused window of the launcher's thread, or null.
     HWND focus() const;
