@@ -217,6 +217,8 @@ void Form1::createControls()
 int Form1::run(int showCommand)
 {
     ::ShowWindow(window_, showCommand);
+    // Activation passes the focus on (WM_SETFOCUS below), but a window started behind another
+    // program's is not activated; its first control must hold the focus all the same.
     ::SetFocus(focusedControl_);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
