@@ -38,7 +38,7 @@ protected:
         }
         EXPECT_EQ(entriesOf(folder()), entriesBefore) << "a file was left behind or removed";
         if (settingsBefore) {
-            EXPECT_EQ(readBytes(folder() / Settings), *settingsBefore);
+            EXPECT_EQ(fileContent(folder() / Settings), *settingsBefore);
         }
     }
 };
@@ -47,7 +47,7 @@ TEST_F(FileCopy, CreatesTheSettingsWhenThereAreNone)
 {
     writeBytes(Preset, "[weather]\r\nrain=1\r\n");
     platform.copyFile(Preset, Settings);
-    EXPECT_EQ(readBytes(Settings), "[weather]\r\nrain=1\r\n");
+    EXPECT_EQ(fileContent(Settings), "[weather]\r\nrain=1\r\n");
     EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
 }
 
@@ -63,8 +63,8 @@ TEST_P(FileCopyContent, ReplacesTheSettingsByteForByte)
     writeBytes(Settings, patternBytes(3000, 7));
     writeBytes(Preset, GetParam().bytes);
     platform.copyFile(Preset, Settings);
-    EXPECT_EQ(readBytes(Settings), GetParam().bytes);
-    EXPECT_EQ(readBytes(Preset), GetParam().bytes);
+    EXPECT_EQ(fileContent(Settings), GetParam().bytes);
+    EXPECT_EQ(fileContent(Preset), GetParam().bytes);
     EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
 }
 
@@ -114,7 +114,7 @@ TEST_F(FileCopy, SettingsHeldOpenWithoutSharingAreLeftIntact)
     expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::ReplaceDestination, Settings,
                                        std::nullopt);
     ::CloseHandle(held);
-    EXPECT_EQ(readBytes(Settings), "in use");
+    EXPECT_EQ(fileContent(Settings), "in use");
 }
 
 TEST_F(FileCopy, SettingsHeldOpenForAMomentAreStillReplaced)
@@ -137,7 +137,7 @@ TEST_F(FileCopy, SettingsHeldOpenForAMomentAreStillReplaced)
     copying.join();
     EXPECT_TRUE(waiting) << "the copy did not wait for the settings";
     EXPECT_FALSE(failure) << "the copy gave up while the settings were held for a moment";
-    EXPECT_EQ(readBytes(Settings), "rain");
+    EXPECT_EQ(fileContent(Settings), "rain");
     EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
 }
 
@@ -149,7 +149,7 @@ TEST_F(FileCopy, SettingsThatAreAFolderAreLeftIntact)
     expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::WriteDestination, Settings,
                                        std::nullopt);
     EXPECT_TRUE(fs::is_directory(Settings));
-    EXPECT_EQ(readBytes(fs::path(Settings) / L"inside.txt"), "x");
+    EXPECT_EQ(fileContent(fs::path(Settings) / L"inside.txt"), "x");
 }
 
 TEST_F(FileCopy, AReadOnlyPresetGivesWritableSettings)
@@ -161,7 +161,7 @@ TEST_F(FileCopy, AReadOnlyPresetGivesWritableSettings)
     // and so the next switch works
     writeBytes(L"fine.weather", "fine");
     platform.copyFile(L"fine.weather", Settings);
-    EXPECT_EQ(readBytes(Settings), "fine");
+    EXPECT_EQ(fileContent(Settings), "fine");
 }
 
 TEST(FileCopyNames, WorksInAFolderWithSpacesAndNonAsciiLetters)
@@ -175,7 +175,7 @@ TEST(FileCopyNames, WorksInAFolderWithSpacesAndNonAsciiLetters)
     writeBytes(Settings, "fine");
     Win32Platform platform{L"Nimbora 11 demo"};
     EXPECT_NO_THROW(platform.copyFile(Preset, Settings));
-    EXPECT_EQ(readBytes(game / Settings), "rain");
+    EXPECT_EQ(fileContent(game / Settings), "rain");
     EXPECT_EQ(entriesOf(game), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
     fs::current_path(previous);
 }
@@ -204,7 +204,7 @@ TEST(FileCopyDiskFull, KeepsTheOldSettingsAndLeavesNoTemporaryFile)
         EXPECT_EQ(error.operation(), Operation::WriteDestination);
         EXPECT_TRUE(error.code() == ERROR_DISK_FULL || error.code() == ERROR_HANDLE_DISK_FULL) << error.code();
     }
-    EXPECT_EQ(readBytes(game / Settings), "old settings");
+    EXPECT_EQ(fileContent(game / Settings), "old settings");
     EXPECT_EQ(entriesOf(game), std::set<std::wstring>{L"rna.ini"});
     fs::remove_all(game);
 }

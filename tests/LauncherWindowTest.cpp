@@ -181,7 +181,7 @@ TEST_P(WeatherClick, PutsItsPresetInPlaceThenStartsTheGameMaximized)
 
     const auto starts = waitForGameStarts(game.path(), 1);
     ASSERT_EQ(starts.size(), 1u) << "the game did not start";
-    EXPECT_EQ(readBytes(game / L"rna.ini"), *GetParam().preset);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), *GetParam().preset);
     EXPECT_EQ(starts[0].commandLine, "fifa.exe");
     EXPECT_EQ(starts[0].showMode, "3");
     EXPECT_EQ(fs::path(starts[0].directory), game.path());
@@ -204,13 +204,13 @@ TEST_F(Launcher, SpaceAndEnterClickTheFocusedButtonOncePerPress)
     ASSERT_TRUE(waitForFocus(Command3));
     pressKey(VK_SPACE);
     ASSERT_EQ(waitForGameStarts(game.path(), 1).size(), 1u) << "Space did not click";
-    EXPECT_EQ(readBytes(game / L"rna.ini"), RainPreset);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
 
     pressKey(VK_TAB);
     ASSERT_TRUE(waitForFocus(Command4));
     pressKey(VK_RETURN);
     ASSERT_EQ(waitForGameStarts(game.path(), 2).size(), 2u) << "Enter did not click";
-    EXPECT_EQ(readBytes(game / L"rna.ini"), SnowPreset);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), SnowPreset);
 
     waitUntilEarlierInputIsHandled();
     expectNoFurtherStart(2);
@@ -228,12 +228,12 @@ TEST_F(Launcher, TwoHundredRapidClicksAlwaysLeaveOneWholePreset)
         clickCentreOf(control(id));
         ASSERT_EQ(waitForGameStarts(game.path(), click + 1).size(), click + 1)
             << "no game start recorded for click " << click << "; the settings are "
-            << (readBytes(game / L"rna.ini") == *preset ? "switched" : "not switched")
+            << (fileContent(game / L"rna.ini") == *preset ? "switched" : "not switched")
             << (launcher->hasMessageBox() ? "; the launcher reports: " +
-                                                fs::path(windowText(::GetDlgItem(launcher->waitForMessageBox(), 0xFFFF))).string()
+                                                narrow(windowText(::GetDlgItem(launcher->waitForMessageBox(), 0xFFFF)))
                                           : std::string{});
-        ASSERT_EQ(readBytes(game / L"rna.ini"), *preset) << "after click " << click;
-        for (const auto& name : entries()) ASSERT_TRUE(allowed.contains(name)) << "left behind: " << fs::path(name);
+        ASSERT_EQ(fileContent(game / L"rna.ini"), *preset) << "after click " << click;
+        for (const auto& name : entries()) ASSERT_TRUE(allowed.contains(name)) << "left behind: " << narrow(name);
     }
     for (const GameStart& start : readGameStarts(game.path())) {
         EXPECT_TRUE(start.settings == asRecorded(FinePreset) || start.settings == asRecorded(RainPreset) ||
@@ -317,14 +317,14 @@ TEST_F(Launcher, AMissingPresetIsReportedAndEndsTheLauncherWithTheSettingsUntouc
     const HWND box = launcher->waitForMessageBox();
     const std::wstring report = windowText(::GetDlgItem(box, 0xFFFF));
     EXPECT_EQ(windowText(box), L"Nimbora 11 demo");
-    EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because \"rain.weather\" was not found.")) << fs::path(report);
+    EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because \"rain.weather\" was not found.")) << narrow(report);
     EXPECT_NE(report.find((game / L"rain.weather").wstring()), std::wstring::npos) << "no full path";
 
     pressKey(VK_RETURN);
     const auto exitCode = launcher->waitForExit();
     ASSERT_TRUE(exitCode) << "the launcher did not end after the report";
     EXPECT_NE(*exitCode, 0u);
-    EXPECT_EQ(readBytes(game / L"rna.ini"), OldSettings);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
     EXPECT_EQ(entries(), before) << "a file was left behind";
     EXPECT_TRUE(readGameStarts(game.path()).empty()) << "the game was started without its settings";
 }
@@ -338,9 +338,9 @@ TEST_F(Launcher, AMissingGameIsReportedAfterTheSettingsWereSwitched)
 
     const HWND box = launcher->waitForMessageBox();
     const std::wstring report = windowText(::GetDlgItem(box, 0xFFFF));
-    EXPECT_TRUE(report.starts_with(L"Can't start \"fifa.exe\" because it was not found.")) << fs::path(report);
+    EXPECT_TRUE(report.starts_with(L"Can't start \"fifa.exe\" because it was not found.")) << narrow(report);
     EXPECT_NE(report.find((game / L"fifa.exe").wstring()), std::wstring::npos) << "no full path";
-    EXPECT_EQ(readBytes(game / L"rna.ini"), FinePreset);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), FinePreset);
 
     clickCentreOf(::GetDlgItem(box, IDOK));
     const auto exitCode = launcher->waitForExit();
@@ -366,10 +366,11 @@ TEST_F(Launcher, ClicksOnTheLabelOrTheBackgroundDoNothing)
 
 TEST_F(Launcher, AltF4EndsTheLauncherButNotAStartedGame)
 {
-    // The stand-in keeps its window open when this is set; the launcher passes it on to the game.
-    ::SetEnvironmentVariableW(L"NIMBORA_DEMO_GAME", L"1");
-    start();
-    ::SetEnvironmentVariableW(L"NIMBORA_DEMO_GAME", nullptr);
+    {
+        // The stand-in keeps its window open when this is set; the launcher passes it on to the game.
+        const ScopedEnvironmentVariable gameStaysOpen{L"NIMBORA_DEMO_GAME", L"1"};
+        start();
+    }
     clickCentreOf(control(Command4));
     const auto starts = waitForGameStarts(game.path(), 1);
     ASSERT_EQ(starts.size(), 1u);
@@ -382,7 +383,6 @@ TEST_F(Launcher, AltF4EndsTheLauncherButNotAStartedGame)
     ASSERT_TRUE(exitCode) << "the launcher did not end";
     EXPECT_EQ(*exitCode, 0u);
     EXPECT_EQ(::WaitForSingleObject(gameProcess.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the game ended too";
-    ::TerminateProcess(gameProcess.get(), 0);
 }
 
 // --- pictures ----------------------------------------------------------------------------------

@@ -50,22 +50,21 @@ TEST_F(ProgramStart, AGameFoundOnlyThroughPathIsNotStarted)
     installStandInGame(elsewhere.path());
     std::wstring path(32768, L'\0');
     path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
-    ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", (elsewhere.path().wstring() + L";" + path).c_str()));
-
-    expectNotFound(L"fifa.exe");
-
-    ::SetEnvironmentVariableW(L"PATH", path.c_str());
+    {
+        const ScopedEnvironmentVariable gameOnPath{L"PATH", (elsewhere.path().wstring() + L";" + path).c_str()};
+        expectNotFound(L"fifa.exe");
+    }
     EXPECT_TRUE(readGameStarts(elsewhere.path()).empty());
 }
 
 TEST_F(ProgramStart, AGameBesideTheLauncherIsNotStarted)
 {
     // The running test program stands for the launcher here.
-    const fs::path besideUs = programFolder() / L"fifa.exe";
-    fs::remove(programFolder() / L"game-starts.log");
-    fs::copy_file(programFolder() / L"fifa-standin.exe", besideUs, fs::copy_options::overwrite_existing);
+    const ScopedFile record{programFolder() / L"game-starts.log"};
+    fs::remove(record.path());
+    const ScopedFile besideUs{programFolder() / L"fifa.exe"};
+    fs::copy_file(programFolder() / L"fifa-standin.exe", besideUs.path(), fs::copy_options::overwrite_existing);
     expectNotFound(L"fifa.exe");
-    fs::remove(besideUs);
     EXPECT_TRUE(readGameStarts(programFolder()).empty());
 }
 

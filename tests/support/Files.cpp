@@ -1,12 +1,30 @@
 #include "tests/support/Files.h"
 
+#include "tests/support/Leftovers.h"
+
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 namespace nimbora::test {
+
+double timeScale()
+{
+    static const double scale = [] {
+        const char* text = std::getenv("NIMBORA_TIME_SCALE");
+        const double value = text ? std::strtod(text, nullptr) : 1.0;
+        return value >= 1.0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit)
+{
+    return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(limit.count()) * timeScale()));
+}
 
 TemporaryFolder::TemporaryFolder(std::wstring_view nameHint)
 {
@@ -16,6 +34,7 @@ TemporaryFolder::TemporaryFolder(std::wstring_view nameHint)
                                      std::to_wstring(::GetTickCount()) + L"-" + std::to_wstring(attempt));
         if (fs::create_directories(candidate)) {
             path_ = fs::canonical(candidate);
+            leftovers::addPath(path_);
             return;
         }
     }
@@ -28,12 +47,21 @@ TemporaryFolder::~TemporaryFolder()
     for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
         ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove_all(path_, ignored);
+    leftovers::removePath(path_);
 }
 
 std::string readBytes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
+    if (!in) throw std::runtime_error("cannot read " + narrow(file.wstring()));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string fileContent(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ignored;
+    if (!in) return "<" + narrow(file.filename().wstring()) + (fs::exists(file, ignored) ? " can't be read>" : " is missing>");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -71,12 +99,48 @@ fs::path programFolder()
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     for (;;) {
         if (condition()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+std::string narrow(std::wstring_view text)
+{
+    if (text.empty()) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                           nullptr);
+    std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+ScopedFile::ScopedFile(fs::path path) : path_(std::move(path)) { leftovers::addPath(path_); }
+
+ScopedFile::~ScopedFile()
+{
+    std::error_code ignored;
+    ::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(path_, ignored);
+    leftovers::removePath(path_);
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::wstring name, const wchar_t* value) : name_(std::move(name))
+{
+    const DWORD length = ::GetEnvironmentVariableW(name_.c_str(), nullptr, 0);
+    if (length > 0) {
+        std::wstring previous(length, L'\0');
+        previous.resize(::GetEnvironmentVariableW(name_.c_str(), previous.data(), length));
+        previous_ = std::move(previous);
+    }
+    ::SetEnvironmentVariableW(name_.c_str(), value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    ::SetEnvironmentVariableW(name_.c_str(), previous_ ? previous_->c_str() : nullptr);
 }
 
 } // namespace nimbora::test

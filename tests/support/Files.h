@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@
 namespace nimbora::test {
 
 namespace fs = std::filesystem;
+
+// How many times slower than an ordinary machine this one is: NIMBORA_TIME_SCALE, 1 when unset. An
+// emulated machine sets it, and every time limit of the tests is stretched by it.
+double timeScale();
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
 
 // A new empty folder under the system's temporary folder, removed with everything in it.
 class TemporaryFolder {
@@ -28,6 +34,9 @@ private:
 };
 
 std::string readBytes(const fs::path& file);
+// The file's bytes, or a note saying it could not be read: for assertions and their messages,
+// which must show what is wrong rather than throw.
+std::string fileContent(const fs::path& file);
 void writeBytes(const fs::path& file, std::string_view bytes);
 
 // The names of the entries in a folder.
@@ -39,7 +48,39 @@ std::string patternBytes(std::size_t size, unsigned seed);
 // The folder of the running program, where the build puts the other programs too.
 fs::path programFolder();
 
-// Polls the condition until it holds or the time is up; returns whether it held.
+// Polls the condition until it holds or the time is up; returns whether it held. The time is that
+// of an ordinary machine, stretched by timeScale().
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Text for a test's messages, in UTF-8; never throws.
+std::string narrow(std::wstring_view text);
+
+// A file a test puts somewhere outside its own temporary folders, removed when the scope ends,
+// whether the test passed or not.
+class ScopedFile {
+public:
+    explicit ScopedFile(fs::path path);
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+    ~ScopedFile();
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// An environment variable of the test process set for a scope, then restored.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(std::wstring name, const wchar_t* value);  // null: removed for the scope
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+    ~ScopedEnvironmentVariable();
+
+private:
+    std::wstring name_;
+    std::optional<std::wstring> previous_;
+};
 
 } // namespace nimbora::test

@@ -2,9 +2,10 @@
 
 #include "platform/UniqueHandle.h"
 #include "resources/AppIdentity.h"
-#include "tests/support/WicJpegDecoder.h"
-#include "tests/support/StandInGame.h"
 #include "tests/support/Files.h"
+#include "tests/support/Leftovers.h"
+#include "tests/support/StandInGame.h"
+#include "tests/support/WicJpegDecoder.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -86,7 +87,8 @@ HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass)
     return search.found;
 }
 
-PROCESS_INFORMATION startProgramIn(const fs::path& program, const fs::path& folder, std::wstring_view arguments)
+PROCESS_INFORMATION startProgramIn(const fs::path& program, const fs::path& folder, std::wstring_view arguments,
+                                   DWORD creationFlags)
 {
     const std::wstring path = program.wstring();
     std::wstring commandLine = L"\"" + path + L"\"";
@@ -94,17 +96,59 @@ PROCESS_INFORMATION startProgramIn(const fs::path& program, const fs::path& fold
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          folder.wstring().c_str(), &startup, &started))
-        throw std::runtime_error("cannot start " + program.string() + ": error " + std::to_string(::GetLastError()));
+    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
+                          folder.wstring().c_str(), &startup, &started)) {
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error("cannot start " + narrow(path) + ": error " + std::to_string(error));
+    }
     return started;
 }
 
-RunningLauncher::RunningLauncher(const fs::path& gameFolder)
+ProcessGroup::ProcessGroup() : job_(::CreateJobObjectW(nullptr, nullptr))
 {
-    const PROCESS_INFORMATION started = startProgramIn(launcherPath(), gameFolder);
+    if (!job_) throw std::runtime_error("cannot make a job object");
+    // Should the test program itself end before the group, its handle closes and the system ends the rest.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    leftovers::addProcessGroup(job_.get());
+}
+
+ProcessGroup::~ProcessGroup()
+{
+    leftovers::removeProcessGroup(job_.get());
+    ::TerminateJobObject(job_.get(), 1);
+    // Ending is not immediate; until the processes are gone, their files are still in use.
+    waitUntil([&] {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        return !::QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
+                                            sizeof accounting, nullptr) ||
+               accounting.ActiveProcesses == 0;
+    }, std::chrono::seconds(10));
+}
+
+PROCESS_INFORMATION ProcessGroup::start(const fs::path& program, const fs::path& folder, std::wstring_view arguments)
+{
+    // Started suspended, so that it is in the group before it can start anything of its own.
+    const PROCESS_INFORMATION started = startProgramIn(program, folder, arguments, CREATE_SUSPENDED);
+    if (!::AssignProcessToJobObject(job_.get(), started.hProcess)) {
+        const DWORD error = ::GetLastError();
+        ::TerminateProcess(started.hProcess, 1);
+        ::CloseHandle(started.hThread);
+        ::CloseHandle(started.hProcess);
+        throw std::runtime_error("cannot put " + narrow(program.wstring()) + " in a job: error " + std::to_string(error));
+    }
+    ::ResumeThread(started.hThread);
+    return started;
+}
+
+RunningLauncher::RunningLauncher(const fs::path& gameFolder) : RunningLauncher(gameFolder, launcherPath()) {}
+
+RunningLauncher::RunningLauncher(const fs::path& gameFolder, const fs::path& program)
+{
+    const PROCESS_INFORMATION started = group_.start(program, gameFolder);
     ::CloseHandle(started.hThread);
-    process_ = started.hProcess;
+    process_.reset(started.hProcess);
     processId_ = started.dwProcessId;
     if (!waitUntil([&] { return (window_ = visibleWindowOf(processId_, L"NimboraForm1")) != nullptr; }))
         throw std::runtime_error("the launcher's window did not appear");
@@ -113,13 +157,13 @@ RunningLauncher::RunningLauncher(const fs::path& gameFolder)
     if (!waitUntil([&] { return isPainted(window_); })) throw std::runtime_error("the launcher's window was not painted");
 }
 
+// The group ends the launcher and its games; waiting here lets them release the game folder's files.
 RunningLauncher::~RunningLauncher()
 {
-    if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-        ::TerminateProcess(process_, 1);
-        ::WaitForSingleObject(process_, 10000);
+    if (::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        ::TerminateProcess(process_.get(), 1);
+        ::WaitForSingleObject(process_.get(), static_cast<DWORD>(scaled(std::chrono::seconds(10)).count()));
     }
-    ::CloseHandle(process_);
 }
 
 HWND RunningLauncher::focus() const
@@ -143,9 +187,10 @@ bool RunningLauncher::hasMessageBox() const { return visibleWindowOf(processId_,
 
 std::optional<DWORD> RunningLauncher::waitForExit(std::chrono::milliseconds timeout) const
 {
-    if (::WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
+    if (::WaitForSingleObject(process_.get(), static_cast<DWORD>(scaled(timeout).count())) != WAIT_OBJECT_0)
+        return std::nullopt;
     DWORD code = 0;
-    ::GetExitCodeProcess(process_, &code);
+    ::GetExitCodeProcess(process_.get(), &code);
     return code;
 }
 
@@ -244,6 +289,35 @@ Picture capture(HWND window, const RECT& part)
     Picture picture = copyFrom(screen, part);
     ::ReleaseDC(window, screen);
     return picture;
+}
+
+void saveAsBmp(const Picture& picture, const fs::path& file)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
+    BITMAPFILEHEADER header{};
+    BITMAPINFOHEADER info{};
+    header.bfType = 0x4D42;  // "BM"
+    header.bfOffBits = sizeof header + sizeof info;
+    header.bfSize = static_cast<DWORD>(header.bfOffBits + rowBytes * picture.height);
+    info.biSize = sizeof info;
+    info.biWidth = picture.width;
+    info.biHeight = -picture.height;  // rows from the top
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    for (int y = 0; y < picture.height; ++y) {
+        std::string row(rowBytes, '\0');
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t pixel = picture.at(x, y);
+            row[3 * static_cast<std::size_t>(x)] = static_cast<char>(pixel & 0xFF);
+            row[3 * static_cast<std::size_t>(x) + 1] = static_cast<char>((pixel >> 8) & 0xFF);
+            row[3 * static_cast<std::size_t>(x) + 2] = static_cast<char>((pixel >> 16) & 0xFF);
+        }
+        bytes += row;
+    }
+    writeBytes(file, bytes);
 }
 
 Picture captureWithFrame(HWND window)

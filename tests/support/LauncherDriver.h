@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Picture.h"
+#include "platform/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -12,14 +13,33 @@
 
 namespace nimbora::test {
 
+// Processes that end together: those started through the group and every process they start in
+// turn (a job object). All of them are ended when the group goes out of scope, whether the test
+// passed or not, and by the test's time limit.
+class ProcessGroup {
+public:
+    ProcessGroup();
+    ProcessGroup(const ProcessGroup&) = delete;
+    ProcessGroup& operator=(const ProcessGroup&) = delete;
+    ~ProcessGroup();
+
+    // Starts a program in the group with the folder as its working directory; the caller closes both handles.
+    PROCESS_INFORMATION start(const std::filesystem::path& program, const std::filesystem::path& folder,
+                              std::wstring_view arguments = {});
+
+private:
+    UniqueKernelHandle job_;
+};
+
 // The real launcher, started as its own process in a game folder, and the real input that a user
-// would give it.
+// would give it. The launcher and the games it starts are ended with it.
 class RunningLauncher {
 public:
     explicit RunningLauncher(const std::filesystem::path& gameFolder);
+    RunningLauncher(const std::filesystem::path& gameFolder, const std::filesystem::path& program);
     RunningLauncher(const RunningLauncher&) = delete;
     RunningLauncher& operator=(const RunningLauncher&) = delete;
-    ~RunningLauncher();  // ends the launcher if it still runs
+    ~RunningLauncher();
 
     HWND window() const { return window_; }
     HWND control(int id) const { return ::GetDlgItem(window_, id); }
@@ -33,7 +53,8 @@ public:
     std::optional<DWORD> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
 private:
-    HANDLE process_ = nullptr;
+    ProcessGroup group_;
+    UniqueKernelHandle process_;
     DWORD processId_ = 0;
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
@@ -43,7 +64,7 @@ std::filesystem::path launcherPath();
 
 // Starts a program with the folder as its working directory; the caller closes both handles.
 PROCESS_INFORMATION startProgramIn(const std::filesystem::path& program, const std::filesystem::path& folder,
-                                   std::wstring_view arguments = {});
+                                   std::wstring_view arguments = {}, DWORD creationFlags = 0);
 // Whether the window and all its controls have painted what was last invalidated.
 bool isPainted(HWND window);
 // A visible top-level window of the process with that class, or null.
@@ -69,6 +90,8 @@ RECT rectInParentClient(HWND child);
 Picture capture(HWND window, const RECT& clientPart);
 // What the whole window shows, its frame and caption included.
 Picture captureWithFrame(HWND window);
+// Saves a picture as a 24-bit BMP file, for a person to look at.
+void saveAsBmp(const Picture& picture, const std::filesystem::path& file);
 
 // An icon's colours, and which of its pixels are opaque.
 struct IconImage {
