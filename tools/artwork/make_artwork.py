@@ -2,16 +2,29 @@
 """Draws the launcher's artwork: the window background, the three weather pictures, the
 ABOUT picture and the program icon.
 
-    python3 tools/artwork/make_artwork.py
+    python3 tools/artwork/make_artwork.py             # write the files
+    python3 tools/artwork/make_artwork.py --check     # write nothing; fail if a file differs
+    python3 tools/artwork/make_artwork.py --report    # also print sizes and differences
 
-Writes resources/pictures/*.jpg and resources/icon/*. Every run gives byte-identical files:
-all randomness comes from seeded generators and nothing depends on the clock.
+Writes the five pictures twice, at the size the program shows at 96 dpi in
+resources/pictures/*.jpg and at twice that size in resources/pictures/2x/*.jpg, and the icon
+in resources/icon/*. Both sets come from the same drawing at two scales: at twice the size the
+letters, lines and shapes are drawn twice as large, not enlarged from the smaller picture.
+Every run gives byte-identical files: all randomness comes from seeded generators and nothing
+depends on the clock.
+
+Before writing, the script checks what the program relies on: each weather panel of the
+background carries the button's edge and holds its weather picture pixel for pixel, at both
+scales; every JPEG is baseline, 8-bit and 4:4:4; and the 2x pictures averaged down to the
+96-dpi size still show the 96-dpi scene.
 
 Needs Python 3 with Pillow (Debian: python3-pil; when the python3 found first lacks it, the
 script runs itself again with /usr/bin/python3) and the DejaVu fonts (Debian:
 fonts-dejavu-core). Everything is drawn here; no picture is read from anywhere.
 """
 
+import argparse
+import io
 import math
 import os
 import random
@@ -22,7 +35,7 @@ from pathlib import Path
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 try:
-    from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+    from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, ImageStat
 except ImportError:
     # Another python3 may come first on the PATH; Debian's own has python3-pil.
     if sys.executable != SYSTEM_PYTHON and os.path.exists(SYSTEM_PYTHON):
@@ -38,7 +51,21 @@ FONT_BOLD = FONT_DIR / "DejaVuSans-Bold.ttf"
 FONT_CONDENSED_BOLD = FONT_DIR / "DejaVuSansCondensed-Bold.ttf"
 FONT_REGULAR = FONT_DIR / "DejaVuSans.ttf"
 
-JPEG_OPTIONS = dict(quality=90, subsampling=0, progressive=False, optimize=False)
+# The pictures at each scale and their folder. The program derives a picture for any screen
+# density from the 2x set, and shows the 1x set at 96 dpi as it always has.
+PICTURE_SETS = {1: PICTURES_DIR, 2: PICTURES_DIR / "2x"}
+
+# Baseline and 4:4:4: the program's decoder then gives the same pixels as Windows' own. The
+# 96-dpi pictures keep the options they were made with, so that they stay byte for byte the same.
+JPEG_OPTIONS = {
+    1: dict(quality=90, subsampling=0, progressive=False, optimize=False),
+    2: dict(quality=92, subsampling=0, progressive=False, optimize=True),
+}
+
+# How far, as a mean over pixels and channels, each 2x picture averaged over 2x2 pixels may be
+# from the 96-dpi one. Measured about 4 for the background, 3 for the fine and rain pictures,
+# 4.9 for snow (its grain is finer) and 7 for ABOUT, which is nearly all small letters.
+RESEMBLANCE_LIMITS = {"background": 6.0, "fine": 6.0, "rain": 6.0, "snow": 6.0, "about": 9.0}
 
 # Shapes are drawn this many times larger and scaled down, for smooth edges.
 SUPERSAMPLE = 4
@@ -237,9 +264,10 @@ def pixel_box(box, scale):
 
 
 def noise(size, scale, rng, blur=0.0):
-    """Grey noise around mid-grey, one grain per pixel at any scale: the grain of a sharper
-    picture is finer. It takes as much from rng at every scale, so that everything drawn with
-    rng afterwards stays where it is in the 96-dpi picture. Blur is in 96-dpi pixels."""
+    """Grey noise around mid-grey for a picture of size drawn at scale: one grain per pixel,
+    so the grain of a sharper picture is finer. The blur is in the picture's own pixels, so
+    that each pixel varies as much at every scale and the grain keeps its look. It takes as
+    much from rng at every scale: what is drawn with rng afterwards stays in its place."""
     coarse = rng.randbytes(size[0] * size[1])
     if scale == 1:
         grain = coarse
@@ -247,7 +275,7 @@ def noise(size, scale, rng, blur=0.0):
         pixels = scaled(size, scale)
         grain = random.Random(coarse).randbytes(pixels[0] * pixels[1])
     image = Image.frombytes("L", scaled(size, scale), grain)
-    return image.filter(ImageFilter.GaussianBlur(blur * scale)) if blur else image
+    return image.filter(ImageFilter.GaussianBlur(blur)) if blur else image
 
 
 def soft_mask(size, shapes, blur):
@@ -1064,11 +1092,13 @@ def draw_header(image, scale):
 
 def pixel_triangle(a, b, tip, scale):
     """A small pixel-art triangle, a flat edge from pixel a to pixel b and a point at pixel
-    tip below it, as the polygon that covers the same area at scale."""
-    edge = scale - 1
-    points = [(a[0] * scale, a[1] * scale), (b[0] * scale + edge, b[1] * scale),
-              (tip[0] * scale + edge, tip[1] * scale + edge), (tip[0] * scale, tip[1] * scale + edge)]
-    return [p for i, p in enumerate(points) if p != points[i - 1]]
+    tip below it, as the polygon that covers the same area at scale: there the point is
+    scale pixels wide, and at scale 1 its two corners are one."""
+    far = scale - 1                         # from a pixel's near side to its far side
+    corners = [(a[0] * scale, a[1] * scale), (b[0] * scale + far, b[1] * scale),
+               (tip[0] * scale + far, tip[1] * scale + far),
+               (tip[0] * scale, tip[1] * scale + far)]
+    return [p for i, p in enumerate(corners) if p != corners[i - 1]]
 
 
 def draw_button_frame(draw, left, top, width, height, scale):
@@ -1193,26 +1223,228 @@ def icon_file(images):
 # =============================================================================================
 
 
-def save_jpeg(image, path):
-    image.save(path, "JPEG", **JPEG_OPTIONS)
+class ArtworkError(Exception):
+    """The drawn or encoded artwork breaks one of the rules the program relies on."""
 
 
-def main():
-    PICTURES_DIR.mkdir(parents=True, exist_ok=True)
-    ICON_DIR.mkdir(parents=True, exist_ok=True)
+def check_panels(background, weather_pictures, scale):
+    """The weather buttons lie exactly over the background's panels, so that the window looks
+    the same with the buttons hidden: each panel's edge is one 96-dpi pixel of the button's
+    frame colours, and its inside is the weather picture, pixel for pixel."""
+    light, dark = BUTTON_FRAME["light"], BUTTON_FRAME["dark"]
+    k = scale
+    for name, (left, top, width, height) in BUTTONS.items():
+        x0, y0 = left * k, top * k
+        x1, y1 = (left + width) * k, (top + height) * k     # exclusive
+        strips = [
+            ("top edge", (x0, y0, x1 - k, y0 + k), light),
+            ("left edge", (x0, y0, x0 + k, y1 - k), light),
+            ("bottom edge", (x0, y1 - k, x1, y1), dark),
+            ("right edge", (x1 - k, y0, x1, y1), dark),
+        ]
+        for what, box, colour in strips:
+            colours = background.crop(box).getcolors()
+            if colours is None or [c for _, c in colours] != [colour]:
+                raise ArtworkError(f"{name} panel at scale {k}: {what} is not {colour}")
+        inside = background.crop((x0 + k, y0 + k, x1 - k, y1 - k))
+        picture = weather_pictures[name]
+        if inside.size != picture.size or ImageChops.difference(inside, picture).getbbox():
+            raise ArtworkError(f"{name} panel at scale {k} differs from the {name} picture")
 
-    weather_pictures = {name: weather_picture(name, 1) for name in BUTTONS}
-    for name, picture in weather_pictures.items():
-        save_jpeg(picture, PICTURES_DIR / f"{name}.jpg")
-    save_jpeg(about_picture(1), PICTURES_DIR / "about.jpg")
-    save_jpeg(background_picture(weather_pictures, 1), PICTURES_DIR / "background.jpg")
 
+def draw_pictures(scale):
+    """The five pictures drawn at scale, by name, before encoding."""
+    weather_pictures = {name: weather_picture(name, scale) for name in BUTTONS}
+    background = background_picture(weather_pictures, scale)
+    check_panels(background, weather_pictures, scale)
+    return {"background": background, **weather_pictures, "about": about_picture(scale)}
+
+
+def jpeg_bytes(image, scale):
+    out = io.BytesIO()
+    image.save(out, "JPEG", **JPEG_OPTIONS[scale])
+    return out.getvalue()
+
+
+def check_jpeg_frame(data, size, what):
+    """The program's decoder and the tests that compare it with Windows' own expect baseline,
+    8-bit, three components, none subsampled, all in one scan."""
+    frames, scans, at = [], 0, 2
+    if data[:2] != b"\xff\xd8":
+        raise ArtworkError(f"{what}: not a JPEG stream")
+    while at + 4 <= len(data):
+        if data[at] != 0xFF:
+            raise ArtworkError(f"{what}: no marker at byte {at}")
+        marker = data[at + 1]
+        length = struct.unpack(">H", data[at + 2:at + 4])[0]
+        segment = data[at + 4:at + 2 + length]
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            frames.append((marker, segment))
+        if marker == 0xDA:
+            scans += 1
+            break               # entropy-coded data follows; one scan is all we allow
+        at += 2 + length
+    if len(frames) != 1 or frames[0][0] != 0xC0 or scans != 1:
+        raise ArtworkError(f"{what}: not a single baseline (SOF0) frame and scan")
+    segment = frames[0][1]
+    precision, height, width, count = struct.unpack(">BHHB", segment[:6])
+    sampling = [segment[6 + 3 * i + 1] for i in range(count)]
+    if (precision, (width, height), count, sampling) != (8, size, 3, [0x11] * 3):
+        raise ArtworkError(f"{what}: {precision}-bit, {width}x{height}, {count} components, "
+                           f"sampling {sampling}: not 8-bit 4:4:4 of size {size}")
+
+
+def check_resemblance(drawn):
+    """The 2x pictures averaged over 2x2 pixels must show the 96-dpi scene: anything drawn at
+    the wrong size or place, or a random sequence that no longer matches (flakes and streaks
+    elsewhere), shows as a larger mean difference. Some difference remains, as letters are
+    hinted to each size's own pixels and the grain is finer."""
+    for name, mean in shrunk_differences(drawn[2], drawn[1], 2).items():
+        if sum(mean) / 3 > RESEMBLANCE_LIMITS[name]:
+            raise ArtworkError(f"{name} at scale 2, averaged to the 96-dpi size, is "
+                               f"{sum(mean) / 3:.2f} levels from the 96-dpi picture on average "
+                               f"(at most {RESEMBLANCE_LIMITS[name]})")
+
+
+def artwork():
+    """Every file the script makes, as {path relative to ROOT: bytes}, and the pictures as
+    drawn, {scale: {name: image}}."""
+    files, drawn = {}, {}
+    for scale, folder in PICTURE_SETS.items():
+        drawn[scale] = draw_pictures(scale)
+        for name, image in drawn[scale].items():
+            path = (folder / f"{name}.jpg").relative_to(ROOT)
+            data = jpeg_bytes(image, scale)
+            check_jpeg_frame(data, image.size, str(path))
+            files[path] = data
+    check_resemblance(drawn)
     images = icon_images()
+    icon_dir = ICON_DIR.relative_to(ROOT)
     for (_, _, _, dib), res_id in zip(images, ICON_RESOURCE_IDS):
-        (ICON_DIR / f"icon-{res_id}.dib").write_bytes(dib)
-    (ICON_DIR / f"group-{ICON_GROUP_ID}.bin").write_bytes(icon_group(images))
-    (ICON_DIR / "app.ico").write_bytes(icon_file(images))
+        files[icon_dir / f"icon-{res_id}.dib"] = dib
+    files[icon_dir / f"group-{ICON_GROUP_ID}.bin"] = icon_group(images)
+    files[icon_dir / "app.ico"] = icon_file(images)
+    return files, drawn
+
+
+def write_files(files):
+    for path, data in files.items():
+        (ROOT / path).parent.mkdir(parents=True, exist_ok=True)
+        (ROOT / path).write_bytes(data)
+
+
+def stale_files(files):
+    """Differences between the files made now and those in the tree: changed, missing, and
+    pictures or icon files the script no longer makes."""
+    problems = []
+    for path, data in files.items():
+        on_disk = ROOT / path
+        if not on_disk.is_file():
+            problems.append(f"missing: {path}")
+        elif on_disk.read_bytes() != data:
+            problems.append(f"differs: {path}")
+    folders = {ROOT / path.parent for path in files}
+    for folder in sorted(f for f in folders if f.is_dir()):
+        for on_disk in sorted(folder.iterdir()):
+            if on_disk.is_file() and on_disk.relative_to(ROOT) not in files:
+                problems.append(f"not made by this script: {on_disk.relative_to(ROOT)}")
+    return problems
+
+
+# ---------------------------------------------------------------------------------------------
+# Measurements for choosing the JPEG quality and for telling whether the sets still agree
+
+
+def channel_difference(a, b):
+    """Mean and largest absolute difference per channel (R, G, B) between two RGB images."""
+    stat = ImageStat.Stat(ImageChops.difference(a, b))
+    return stat.mean, [high for _, high in stat.extrema]
+
+
+def decoded(data):
+    image = Image.open(io.BytesIO(data))
+    image.load()
+    return image.convert("RGB")
+
+
+def panel_differences(files, scale):
+    """How far each panel of the encoded background is from its encoded weather picture."""
+    folder = PICTURE_SETS[scale].relative_to(ROOT)
+    background = decoded(files[folder / "background.jpg"])
+    k = scale
+    result = {}
+    for name, (left, top, width, height) in BUTTONS.items():
+        inside = background.crop(((left + 1) * k, (top + 1) * k,
+                                  (left + width - 1) * k, (top + height - 1) * k))
+        result[name] = channel_difference(inside, decoded(files[folder / f"{name}.jpg"]))
+    return result
+
+
+def shrunk_differences(large, small, factor):
+    """Mean difference per channel between each large picture averaged over factor x factor
+    pixels and the small picture of the same name."""
+    return {name: channel_difference(large[name].reduce(factor), small[name])[0]
+            for name in small}
+
+
+def report(files, drawn):
+    """Sizes per file, panel against picture after encoding, and the 2x set shrunk to the
+    96-dpi size against the 96-dpi set."""
+    def fmt(values, pattern):
+        return " ".join(pattern % v for v in values)
+
+    print("file                                  bytes")
+    for scale, folder in PICTURE_SETS.items():
+        total = 0
+        for name in drawn[scale]:
+            path = (folder / f"{name}.jpg").relative_to(ROOT)
+            total += len(files[path])
+            print(f"{str(path):36} {len(files[path]):7}")
+        options = JPEG_OPTIONS[scale]
+        print(f"{'  all at scale %d (quality %d)' % (scale, options['quality']):36} {total:7}"
+              f"  ({total / 1024:.1f} KiB)")
+    print()
+    print("panel inside the background against its picture, after encoding (R G B)")
+    for scale in PICTURE_SETS:
+        for name, (mean, largest) in panel_differences(files, scale).items():
+            print(f"  scale {scale} {name:5}  mean {fmt(mean, '%5.2f')}"
+                  f"   largest {fmt(largest, '%3d')}")
+    print()
+    print("2x pictures averaged over 2x2 pixels against the 96-dpi pictures, mean (R G B)")
+    encoded = {scale: {name: decoded(files[(folder / f"{name}.jpg").relative_to(ROOT)])
+                       for name in drawn[scale]} for scale, folder in PICTURE_SETS.items()}
+    before = shrunk_differences(drawn[2], drawn[1], 2)
+    after = shrunk_differences(encoded[2], encoded[1], 2)
+    for name in drawn[1]:
+        print(f"  {name:10}  drawn {fmt(before[name], '%5.2f')}"
+              f"   encoded {fmt(after[name], '%5.2f')}")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail if any file in the tree differs from what "
+                             "the script makes now")
+    parser.add_argument("--report", action="store_true",
+                        help="also print sizes and how closely the pictures agree")
+    args = parser.parse_args(argv)
+
+    try:
+        files, drawn = artwork()
+    except ArtworkError as error:
+        sys.exit(f"make_artwork: {error}")
+    if args.report:
+        report(files, drawn)
+    if not args.check:
+        write_files(files)
+        return
+    problems = stale_files(files)
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        sys.exit("make_artwork: the artwork in the tree is not what this script makes")
+    print(f"make_artwork: all {len(files)} files are as this script makes them")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])
