@@ -2,16 +2,29 @@
 """Draws the launcher's artwork: the window background, the three weather pictures, the
 ABOUT picture and the program icon.
 
-    python3 tools/artwork/make_artwork.py
+    python3 tools/artwork/make_artwork.py             # write the files
+    python3 tools/artwork/make_artwork.py --check     # write nothing; fail if a file differs
+    python3 tools/artwork/make_artwork.py --report    # also print sizes and differences
 
-Writes resources/pictures/*.jpg and resources/icon/*. Every run gives byte-identical files:
-all randomness comes from seeded generators and nothing depends on the clock.
+Writes the five pictures twice, at the size the program shows at 96 dpi in
+resources/pictures/*.jpg and at twice that size in resources/pictures/2x/*.jpg, and the icon
+in resources/icon/*. Both sets come from the same drawing at two scales: at twice the size the
+letters, lines and shapes are drawn twice as large, not enlarged from the smaller picture.
+Every run gives byte-identical files: all randomness comes from seeded generators and nothing
+depends on the clock.
+
+Before writing, the script checks what the program relies on: each weather panel of the
+background carries the button's edge and holds its weather picture pixel for pixel, at both
+scales; every JPEG is baseline, 8-bit and 4:4:4; and the 2x pictures averaged down to the
+96-dpi size still show the 96-dpi scene.
 
 Needs Python 3 with Pillow (Debian: python3-pil; when the python3 found first lacks it, the
 script runs itself again with /usr/bin/python3) and the DejaVu fonts (Debian:
 fonts-dejavu-core). Everything is drawn here; no picture is read from anywhere.
 """
 
+import argparse
+import io
 import math
 import os
 import random
@@ -22,7 +35,7 @@ from pathlib import Path
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 try:
-    from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+    from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, ImageStat
 except ImportError:
     # Another python3 may come first on the PATH; Debian's own has python3-pil.
     if sys.executable != SYSTEM_PYTHON and os.path.exists(SYSTEM_PYTHON):
@@ -38,7 +51,21 @@ FONT_BOLD = FONT_DIR / "DejaVuSans-Bold.ttf"
 FONT_CONDENSED_BOLD = FONT_DIR / "DejaVuSansCondensed-Bold.ttf"
 FONT_REGULAR = FONT_DIR / "DejaVuSans.ttf"
 
-JPEG_OPTIONS = dict(quality=90, subsampling=0, progressive=False, optimize=False)
+# The pictures at each scale and their folder. The program derives a picture for any screen
+# density from the 2x set, and shows the 1x set at 96 dpi as it always has.
+PICTURE_SETS = {1: PICTURES_DIR, 2: PICTURES_DIR / "2x"}
+
+# Baseline and 4:4:4: the program's decoder then gives the same pixels as Windows' own. The
+# 96-dpi pictures keep the options they were made with, so that they stay byte for byte the same.
+JPEG_OPTIONS = {
+    1: dict(quality=90, subsampling=0, progressive=False, optimize=False),
+    2: dict(quality=92, subsampling=0, progressive=False, optimize=True),
+}
+
+# How far, as a mean over pixels and channels, each 2x picture averaged over 2x2 pixels may be
+# from the 96-dpi one. Measured about 4 for the background, 3 for the fine and rain pictures,
+# 4.9 for snow (its grain is finer) and 7 for ABOUT, which is nearly all small letters.
+RESEMBLANCE_LIMITS = {"background": 6.0, "fine": 6.0, "rain": 6.0, "snow": 6.0, "about": 9.0}
 
 # Shapes are drawn this many times larger and scaled down, for smooth edges.
 SUPERSAMPLE = 4
@@ -57,7 +84,7 @@ PROMPT = "CLICK ON A WEATHER TO LAUNCH THE GAME"
 BACKGROUND_SIZE = (506, 578)
 WEATHER_SIZE = (471, 127)
 ABOUT_SIZE = (88, 25)
-ABOUT_VISIBLE = (7, 4, 79, 20)          # inclusive box of the area the program shows
+ABOUT_BUTTON = (73, 17)                 # shows the ABOUT picture centred and clipped
 
 # Weather buttons on the face: (left, top, width, height).
 BUTTONS = {
@@ -185,8 +212,9 @@ ICON_GROUP_ID = 1
 # Drawing helpers
 
 
-def font(path, size):
-    return ImageFont.truetype(str(path), size)
+def font(path, size, scale):
+    """The font at size 96-dpi pixels, for a picture drawn at scale."""
+    return ImageFont.truetype(str(path), size * scale)
 
 
 def mix(a, b, t):
@@ -217,9 +245,36 @@ def vertical_gradient(size, stops):
     return column.resize(size, Image.NEAREST)
 
 
-def noise(size, rng, blur=0.0):
-    """Grey noise around mid-grey, from a seeded generator."""
-    image = Image.frombytes("L", size, rng.randbytes(size[0] * size[1]))
+def scaled(size, scale):
+    """Size in pixels of an area of the 96-dpi picture drawn at scale."""
+    return (size[0] * scale, size[1] * scale)
+
+
+def unit_of_pixel(p, scale):
+    """Where the centre of pixel p of a picture drawn at scale falls, counted in the 96-dpi
+    picture's pixels (whose centres are 0, 1, 2, ...)."""
+    return (p + 0.5) / scale - 0.5
+
+
+def pixel_box(box, scale):
+    """An inclusive box of the 96-dpi picture's pixels, as the inclusive box that covers the
+    same area at scale: a one-pixel line becomes a line scale pixels wide."""
+    x0, y0, x1, y1 = box
+    return (x0 * scale, y0 * scale, (x1 + 1) * scale - 1, (y1 + 1) * scale - 1)
+
+
+def noise(size, scale, rng, blur=0.0):
+    """Grey noise around mid-grey for a picture of size drawn at scale: one grain per pixel,
+    so the grain of a sharper picture is finer. The blur is in the picture's own pixels, so
+    that each pixel varies as much at every scale and the grain keeps its look. It takes as
+    much from rng at every scale: what is drawn with rng afterwards stays in its place."""
+    coarse = rng.randbytes(size[0] * size[1])
+    if scale == 1:
+        grain = coarse
+    else:
+        pixels = scaled(size, scale)
+        grain = random.Random(coarse).randbytes(pixels[0] * pixels[1])
+    image = Image.frombytes("L", scaled(size, scale), grain)
     return image.filter(ImageFilter.GaussianBlur(blur)) if blur else image
 
 
@@ -265,32 +320,33 @@ def tint(image, amount, colour):
 
 
 class Layer:
-    """A transparent surface SUPERSAMPLE times larger than the picture, addressed in picture
-    pixels, so that shapes come out smooth once it is scaled down."""
+    """A transparent surface for a picture of size (in 96-dpi pixels) drawn at scale, and
+    SUPERSAMPLE times larger still, so that shapes come out smooth once it is scaled down.
+    It is addressed in 96-dpi pixels at every scale: the same calls draw the same scene."""
 
-    def __init__(self, size, fill=(0, 0, 0, 0)):
-        self.size = size
-        self.image = Image.new("RGBA", (size[0] * SUPERSAMPLE, size[1] * SUPERSAMPLE), fill)
+    def __init__(self, size, scale, fill=(0, 0, 0, 0)):
+        self.size = scaled(size, scale)
+        self.s = SUPERSAMPLE * scale           # surface pixels per 96-dpi pixel
+        self.image = Image.new("RGBA", scaled(self.size, SUPERSAMPLE), fill)
         self.draw = ImageDraw.Draw(self.image)
 
-    @staticmethod
-    def _points(points):
-        return [(x * SUPERSAMPLE, y * SUPERSAMPLE) for x, y in points]
+    def _points(self, points):
+        return [(x * self.s, y * self.s) for x, y in points]
 
     def polygon(self, points, fill):
         self.draw.polygon(self._points(points), fill=fill)
 
     def ellipse(self, cx, cy, rx, ry, fill):
-        s = SUPERSAMPLE
+        s = self.s
         self.draw.ellipse(((cx - rx) * s, (cy - ry) * s, (cx + rx) * s, (cy + ry) * s), fill=fill)
 
     def rectangle(self, x0, y0, x1, y1, fill):
-        s = SUPERSAMPLE
+        s = self.s
         self.draw.rectangle((x0 * s, y0 * s, x1 * s - 1, y1 * s - 1), fill=fill)
 
     def line(self, points, fill, width):
-        """Polyline with round ends and joints; width in picture pixels."""
-        w = max(1, round(width * SUPERSAMPLE))
+        """Polyline with round ends and joints; width in 96-dpi pixels."""
+        w = max(1, round(width * self.s))
         self.draw.line(self._points(points), fill=fill, width=w, joint="curve")
         r = width / 2
         if w > 2:
@@ -309,7 +365,8 @@ def composite_faded(base, layer, opacity):
 
 
 def draw_spaced_text(draw, xy, text, text_font, fill, spacing):
-    """Text with extra space between letters; returns the x after the last letter."""
+    """Text with extra space between letters; returns the x after the last letter. Positions
+    and spacing are in the drawing's own pixels."""
     x, y = xy
     for ch in text:
         draw.text((x, y), ch, font=text_font, fill=fill)
@@ -321,29 +378,34 @@ def spaced_text_width(text, text_font, spacing):
     return sum(text_font.getlength(ch) for ch in text) + spacing * (len(text) - 1)
 
 
-def shadowed_text(image, xy, text, text_font, fill=(255, 255, 255), shadow=(0, 0, 0),
+def shadowed_text(image, xy, text, text_font, scale, fill=(255, 255, 255), shadow=(0, 0, 0),
                   shadow_alpha=200, blur=3.0, offset=(1, 2), outline=0, outline_alpha=150,
                   anchor="la"):
     """White lettering that stays readable on any ground: a soft shadow, an optional thin
-    dark outline, then the letters."""
+    dark outline, then the letters. Place, blur, offset and outline are in 96-dpi pixels of
+    a picture drawn at scale."""
+    x, y = xy[0] * scale, xy[1] * scale
     shadow_mask = Image.new("L", image.size, 0)
-    ImageDraw.Draw(shadow_mask).text((xy[0] + offset[0], xy[1] + offset[1]), text,
+    ImageDraw.Draw(shadow_mask).text((x + offset[0] * scale, y + offset[1] * scale), text,
                                      font=text_font, fill=shadow_alpha, anchor=anchor,
-                                     stroke_width=outline + 1, stroke_fill=shadow_alpha)
-    shadow_mask = shadow_mask.filter(ImageFilter.GaussianBlur(blur))
+                                     stroke_width=(outline + 1) * scale, stroke_fill=shadow_alpha)
+    shadow_mask = shadow_mask.filter(ImageFilter.GaussianBlur(blur * scale))
     image.paste(Image.new(image.mode, image.size, shadow), (0, 0), shadow_mask)
     if outline:
         ring = Image.new("L", image.size, 0)
-        ImageDraw.Draw(ring).text(xy, text, font=text_font, fill=outline_alpha, anchor=anchor,
-                                  stroke_width=outline, stroke_fill=outline_alpha)
+        ImageDraw.Draw(ring).text((x, y), text, font=text_font, fill=outline_alpha,
+                                  anchor=anchor, stroke_width=outline * scale,
+                                  stroke_fill=outline_alpha)
         image.paste(Image.new(image.mode, image.size, shadow), (0, 0), ring)
-    ImageDraw.Draw(image).text(xy, text, font=text_font, fill=fill, anchor=anchor)
+    ImageDraw.Draw(image).text((x, y), text, font=text_font, fill=fill, anchor=anchor)
 
 
-def gradient_text(image, xy, text, text_font, top, bottom, anchor="la"):
-    """Letters filled with a vertical gradient from top to bottom colour."""
+def gradient_text(image, xy, text, text_font, scale, top, bottom, anchor="la"):
+    """Letters filled with a vertical gradient from top to bottom colour; xy in 96-dpi
+    pixels of a picture drawn at scale."""
     mask = Image.new("L", image.size, 0)
-    ImageDraw.Draw(mask).text(xy, text, font=text_font, fill=255, anchor=anchor)
+    ImageDraw.Draw(mask).text((xy[0] * scale, xy[1] * scale), text, font=text_font, fill=255,
+                              anchor=anchor)
     box = mask.getbbox()
     if not box:
         return
@@ -370,31 +432,32 @@ def metres_to_pixels(screen_y):
     return FOCAL / depth_at(screen_y)
 
 
-def draw_sky(name, rng):
+def draw_sky(name, rng, scale):
     """The sky above the stands, on a supersampled surface."""
     size = WEATHER_SIZE
-    big = (size[0] * SUPERSAMPLE, size[1] * SUPERSAMPLE)
+    s = SUPERSAMPLE * scale
+    big = scaled(size, s)
     sky = vertical_gradient(big, WEATHERS[name]["sky"]).convert("RGBA")
     if name == "fine":
-        sun = (SUN[0] * SUPERSAMPLE, SUN[1] * SUPERSAMPLE)
-        sky = add_light(sky, glow(big, sun, 90 * SUPERSAMPLE, (255, 246, 214), 210))
-        sky = add_light(sky, glow(big, sun, 26 * SUPERSAMPLE, (255, 255, 240), 255))
-        clouds = Layer(size, CLEAR_WHITE)
-        for cx, cy, scale in ((60, 12, 1.0), (250, 6, 0.8), (350, 16, 0.7), (20, 24, 0.6)):
+        sun = (SUN[0] * s, SUN[1] * s)
+        sky = add_light(sky, glow(big, sun, 90 * s, (255, 246, 214), 210))
+        sky = add_light(sky, glow(big, sun, 26 * s, (255, 255, 240), 255))
+        clouds = Layer(size, scale, CLEAR_WHITE)
+        for cx, cy, spread in ((60, 12, 1.0), (250, 6, 0.8), (350, 16, 0.7), (20, 24, 0.6)):
             for _ in range(7):
-                rx = rng.uniform(8, 18) * scale
-                clouds.ellipse(cx + rng.uniform(-22, 22) * scale, cy + rng.uniform(-3, 3),
+                rx = rng.uniform(8, 18) * spread
+                clouds.ellipse(cx + rng.uniform(-22, 22) * spread, cy + rng.uniform(-3, 3),
                                rx, rx * 0.45, (255, 255, 255, 150))
         blur = 1.5
     else:
         tone = (30, 34, 42, 140) if name == "rain" else (255, 255, 255, 110)
-        clouds = Layer(size, tone[:3] + (0,))
+        clouds = Layer(size, scale, tone[:3] + (0,))
         for _ in range(40):
             cx, cy = rng.uniform(-20, size[0] + 20), rng.uniform(-6, 28)
             rx = rng.uniform(14, 40)
             clouds.ellipse(cx, cy, rx, rx * 0.35, tone)
         blur = 2.5
-    sky.alpha_composite(clouds.image.filter(ImageFilter.GaussianBlur(blur * SUPERSAMPLE)))
+    sky.alpha_composite(clouds.image.filter(ImageFilter.GaussianBlur(blur * s)))
     return sky
 
 
@@ -464,9 +527,9 @@ def draw_boards(layer, rng):
     layer.rectangle(-4, bottom - 0.5, WEATHER_SIZE[0] + 4, bottom, (20, 24, 30, 255))
 
 
-def draw_stadium(size, weather, rng):
+def draw_stadium(size, weather, rng, scale):
     """Floodlights, the far stands and their boards, on a transparent layer."""
-    layer = Layer(size)
+    layer = Layer(size, scale)
     lit = weather["word"] != "Fine"
     for x in FLOODLIGHT_XS:
         draw_floodlight(layer, x, lit)
@@ -479,9 +542,9 @@ def draw_stadium(size, weather, rng):
     return layer
 
 
-def draw_grass(size, weather):
+def draw_grass(size, weather, scale):
     """Pitch with mowing stripes converging towards the horizon, hazier far away."""
-    layer = Layer(size)
+    layer = Layer(size, scale)
     light, dark = weather["grass"]
     top_y = 59.0
     layer.rectangle(-2, top_y, size[0] + 2, size[1] + 2, light + (255,))
@@ -496,12 +559,13 @@ def draw_grass(size, weather):
                        project(a, z_near)], dark + (255,))
     grass = layer.downscaled()
     # far grass fades into a haze; near grass gets slightly deeper
-    haze = vertical_gradient(size, [(0.0, weather["grass_far"]), (1.0, weather["grass_far"])])
-    fade = Image.new("L", size, 0)
+    pixels = layer.size
+    haze = vertical_gradient(pixels, [(0.0, weather["grass_far"]), (1.0, weather["grass_far"])])
+    fade = Image.new("L", pixels, 0)
     fade_draw = ImageDraw.Draw(fade)
-    for y in range(int(top_y), size[1]):
-        t = (y - top_y) / (size[1] - top_y)
-        fade_draw.line([(0, y), (size[0], y)], fill=round(150 * (1 - t) ** 2.2))
+    for y in range(int(top_y) * scale, pixels[1]):
+        t = max(0.0, (unit_of_pixel(y, scale) - top_y) / (size[1] - top_y))
+        fade_draw.line([(0, y), (pixels[0], y)], fill=round(150 * (1 - t) ** 2.2))
     grass = Image.composite(haze.convert("RGBA"), grass, fade)
     return grass
 
@@ -519,9 +583,9 @@ def marking_lines():
     return lines
 
 
-def draw_markings(size, colour):
+def draw_markings(size, colour, scale):
     """White lines of the pitch; thicker where they are nearer."""
-    layer = Layer(size)
+    layer = Layer(size, scale)
     for polyline in marking_lines():
         points = []
         for x, z in polyline:
@@ -620,9 +684,9 @@ def player_looks(rng):
     return [(rng.choice(SKIN_TONES), rng.choice(HAIR_COLOURS)) for _ in PLAYERS]
 
 
-def draw_shadows(size, weather):
+def draw_shadows(size, weather, scale):
     """Shadows of the players and the ball on the pitch."""
-    layer = Layer(size)
+    layer = Layer(size, scale)
     sunny = weather["word"] == "Fine"
     for kit, x, y, pose, facing in PLAYERS:
         s = figure_scale(y)
@@ -641,8 +705,8 @@ def draw_shadows(size, weather):
     return layer
 
 
-def draw_players(size, looks, mirror=False):
-    layer = Layer(size)
+def draw_players(size, looks, scale, mirror=False):
+    layer = Layer(size, scale)
     for (kit, x, y, pose, facing), (skin, hair) in zip(PLAYERS, looks):
         draw_player(layer, x, y, kit, pose, facing, skin, hair, mirror)
     return layer
@@ -659,9 +723,9 @@ def draw_ball(layer, weather, mirror=False):
     layer.ellipse(bx - r * 0.55, cy - r * 0.45, r * 0.2, r * 0.18, (30, 30, 34, 255))
 
 
-def rain_streaks(size, rng):
+def rain_streaks(size, rng, scale):
     """Diagonal streaks of rain, longer and brighter near the camera, and splashes."""
-    layer = Layer(size)
+    layer = Layer(size, scale)
     for _ in range(900):
         near = rng.random() ** 2.2
         x, y = rng.uniform(-20, size[0] + 20), rng.uniform(-20, size[1])
@@ -676,28 +740,29 @@ def rain_streaks(size, rng):
     return layer
 
 
-def snow_flakes(size, rng):
+def snow_flakes(size, rng, scale):
     """Falling flakes of several sizes; the big near ones are out of focus."""
-    small = Layer(size)
+    small = Layer(size, scale)
     for _ in range(700):
         x, y = rng.uniform(0, size[0]), rng.uniform(0, size[1])
         r = 0.35 + rng.random() ** 2 * 0.9
         small.ellipse(x, y, r, r, (255, 255, 255, rng.randint(170, 255)))
-    big = Layer(size, CLEAR_WHITE)
+    big = Layer(size, scale, CLEAR_WHITE)
     for _ in range(45):
         x, y = rng.uniform(0, size[0]), rng.uniform(0, size[1])
         r = rng.uniform(1.5, 3.2)
         big.ellipse(x, y, r, r, (255, 255, 255, rng.randint(140, 220)))
-    big.image = big.image.filter(ImageFilter.GaussianBlur(SUPERSAMPLE * 0.9))
+    big.image = big.image.filter(ImageFilter.GaussianBlur(big.s * 0.9))
     return small, big
 
 
-def snow_cover(size, rng):
+def snow_cover(size, rng, scale):
     """How much snow lies on each point of the pitch: a thick, even layer, thinner where the
     play has been and along the players' runs."""
     w, h = size
-    cover = Image.new("L", size, 0)
-    ImageDraw.Draw(cover).rectangle((0, 59, w, h), fill=232)
+    pixels = scaled(size, scale)
+    cover = Image.new("L", pixels, 0)
+    ImageDraw.Draw(cover).rectangle((0, 59 * scale, pixels[0], pixels[1]), fill=232)
     worn = [((200, 88, 330, 118), 46)]    # the play around the ball
     for kit, x, y, pose, facing in PLAYERS:
         s = figure_scale(y)
@@ -711,52 +776,56 @@ def snow_cover(size, rng):
         s = metres_to_pixels(y)
         rx = rng.uniform(1.0, 3.0) * s
         worn.append(((x - rx, y - rx * 0.12, x + rx, y + rx * 0.12), rng.randint(20, 46)))
-    cover = ImageChops.subtract(cover, soft_mask(size, worn, 1.4))
-    grain = noise(size, rng, 0.7).point(lambda v: max(0, v - 132) // 2)
+    worn = [(tuple(v * scale for v in box), value) for box, value in worn]
+    cover = ImageChops.subtract(cover, soft_mask(pixels, worn, 1.4 * scale))
+    grain = noise(size, scale, rng, 0.7).point(lambda v: max(0, v - 132) // 2)
     return ImageChops.subtract(cover, grain)
 
 
-def wet_reflections(image, looks):
+def wet_reflections(image, looks, scale):
     """A soaked pitch shines: it mirrors the stand, the floodlights and the players."""
-    size = image.size
-    w, h = size
+    pixels = image.size
+    w, h = WEATHER_SIZE
     top = 59
     # the glossy turf: the lit stand, blurred and upside down, fading towards the camera
-    reflection = Image.new("RGBA", size, (0, 0, 0, 0))
-    stand = image.crop((0, 2 * top - h, w, top)).transpose(Image.FLIP_TOP_BOTTOM)
-    reflection.paste(stand, (0, top))
-    reflection = reflection.filter(ImageFilter.GaussianBlur(1.2))
-    reflection.putalpha(row_fade(size, top, h, 120, 1.4))
+    reflection = Image.new("RGBA", pixels, (0, 0, 0, 0))
+    stand = image.crop((0, (2 * top - h) * scale, w * scale, top * scale))
+    reflection.paste(stand.transpose(Image.FLIP_TOP_BOTTOM), (0, top * scale))
+    reflection = reflection.filter(ImageFilter.GaussianBlur(1.2 * scale))
+    reflection.putalpha(row_fade(WEATHER_SIZE, scale, top, h, 120, 1.4))
     image.alpha_composite(reflection)
-    sheen = Image.new("RGBA", size, (150, 170, 190, 0))
-    sheen.putalpha(row_fade(size, top, h, 60, 2.0))
+    sheen = Image.new("RGBA", pixels, (150, 170, 190, 0))
+    sheen.putalpha(row_fade(WEATHER_SIZE, scale, top, h, 60, 2.0))
     image.alpha_composite(sheen)
 
-    players = draw_players(size, looks, mirror=True).downscaled()
-    players = players.filter(ImageFilter.GaussianBlur(0.7))
+    players = draw_players(WEATHER_SIZE, looks, scale, mirror=True).downscaled()
+    players = players.filter(ImageFilter.GaussianBlur(0.7 * scale))
     composite_faded(image, players, 0.4)
     for x in FLOODLIGHT_XS:
-        streak = Image.new("L", size, 0)
-        ImageDraw.Draw(streak).ellipse((x - 5, top - 4, x + 5, h + 60), fill=110)
-        streak = streak.filter(ImageFilter.GaussianBlur(4))
-        light = Image.new("RGBA", size, (255, 246, 220, 0))
+        streak = Image.new("L", pixels, 0)
+        box = (x - 5, top - 4, x + 5, h + 60)
+        ImageDraw.Draw(streak).ellipse([v * scale for v in box], fill=110)
+        streak = streak.filter(ImageFilter.GaussianBlur(4 * scale))
+        light = Image.new("RGBA", pixels, (255, 246, 220, 0))
         light.putalpha(streak)
         image.alpha_composite(light)
 
 
-def row_fade(size, top, bottom, strength, power):
-    """L mask that is strength at row top and fades to nothing at row bottom."""
-    mask = Image.new("L", size, 0)
+def row_fade(size, scale, top, bottom, strength, power):
+    """L mask of a picture of size drawn at scale that is strength at row top and fades to
+    nothing at row bottom (rows of the 96-dpi picture)."""
+    pixels = scaled(size, scale)
+    mask = Image.new("L", pixels, 0)
     draw = ImageDraw.Draw(mask)
-    for y in range(top, bottom):
-        t = 1 - (y - top) / (bottom - top)
-        draw.line([(0, y), (size[0], y)], fill=round(strength * t ** power))
+    for y in range(top * scale, bottom * scale):
+        t = min(1.0, 1 - (unit_of_pixel(y, scale) - top) / (bottom - top))
+        draw.line([(0, y), (pixels[0], y)], fill=round(strength * t ** power))
     return mask
 
 
-def floodlight_glow(size, strength, scale=1):
+def floodlight_glow(size, strength, scale):
     """Halos of the lit floodlights; size is that of the surface, scale its pixels per
-    picture pixel."""
+    96-dpi pixel."""
     layer = Image.new("RGBA", size, (0, 0, 0, 0))
     for x in FLOODLIGHT_XS:
         centre = (x * scale, FLOODLIGHT_HEAD_Y * scale)
@@ -765,50 +834,52 @@ def floodlight_glow(size, strength, scale=1):
     return layer
 
 
-def side_vignette(size, weather):
+def side_vignette(size, weather, scale):
     """Darkens the left of the picture a little so the big word reads well."""
     w, h = size
-    mask = Image.new("L", size, 0)
+    pixels = scaled(size, scale)
+    mask = Image.new("L", pixels, 0)
     draw = ImageDraw.Draw(mask)
     peak = weather["vignette"]
-    for x in range(0, 260):
-        t = 1 - x / 260
-        draw.line([(x, 0), (x, h)], fill=round(peak * t ** 1.6))
+    for x in range(0, 260 * scale):
+        t = min(1.0, 1 - unit_of_pixel(x, scale) / 260)
+        draw.line([(x, 0), (x, pixels[1])], fill=round(peak * t ** 1.6))
     # and a touch around all edges
-    edge = Image.new("L", size, 0)
-    ImageDraw.Draw(edge).rectangle((0, 0, w, h), outline=110, width=3)
-    return ImageChops.lighter(mask, edge.filter(ImageFilter.GaussianBlur(6)))
+    edge = Image.new("L", pixels, 0)
+    ImageDraw.Draw(edge).rectangle(pixel_box((0, 0, w, h), scale), outline=110, width=3 * scale)
+    return ImageChops.lighter(mask, edge.filter(ImageFilter.GaussianBlur(6 * scale)))
 
 
-def draw_weather_word(image, word):
+def draw_weather_word(image, word, scale):
     """The weather's name in big white letters at the left."""
-    word_font = font(FONT_BOLD, WORD_SIZE)
-    x, y = 20, image.size[1] // 2 + 2
-    shadowed_text(image, (x, y), word, word_font, shadow=(6, 12, 24), shadow_alpha=220,
+    word_font = font(FONT_BOLD, WORD_SIZE, scale)
+    x, y = 20, WEATHER_SIZE[1] // 2 + 2
+    shadowed_text(image, (x, y), word, word_font, scale, shadow=(6, 12, 24), shadow_alpha=220,
                   blur=4.0, offset=(2, 3), outline=2, outline_alpha=110, anchor="lm")
-    gradient_text(image, (x, y), word, word_font, (255, 255, 255), (222, 230, 240), anchor="lm")
+    gradient_text(image, (x, y), word, word_font, scale, (255, 255, 255), (222, 230, 240),
+                  anchor="lm")
 
 
-def stadium_backdrop(name, stadium_rng, weather_rng):
+def stadium_backdrop(name, stadium_rng, weather_rng, scale):
     """Sky, floodlights and stands, scaled down to the picture's size."""
-    image = draw_sky(name, weather_rng)
+    image = draw_sky(name, weather_rng, scale)
     if name != "fine":
         big = image.size
-        image = add_light(image, floodlight_glow(big, 130, SUPERSAMPLE))
-    image.alpha_composite(draw_stadium(WEATHER_SIZE, WEATHERS[name], stadium_rng).image)
-    image = image.resize(WEATHER_SIZE, Image.LANCZOS)
+        image = add_light(image, floodlight_glow(big, 130, SUPERSAMPLE * scale))
+    image.alpha_composite(draw_stadium(WEATHER_SIZE, WEATHERS[name], stadium_rng, scale).image)
+    image = image.resize(scaled(WEATHER_SIZE, scale), Image.LANCZOS)
     if name == "rain":
         image = tint(image, 40, (10, 14, 24))
     return image
 
 
-def snow_on_the_ground(image, rng):
+def snow_on_the_ground(image, rng, scale):
     """Snow over the pitch, on the roofs and along the tops of the boards."""
-    size = image.size
-    snow = Image.new("RGBA", size, (240, 244, 250, 255))
-    snow.putalpha(snow_cover(size, rng))
+    size = WEATHER_SIZE
+    snow = Image.new("RGBA", image.size, (240, 244, 250, 255))
+    snow.putalpha(snow_cover(size, rng, scale))
     image.alpha_composite(snow)
-    ledges = Layer(size)
+    ledges = Layer(size, scale)
     for x0, x1, top in ((0, LOW_STAND_END_X, LOW_STAND_TOP),
                         (LOW_STAND_END_X, size[0], MAIN_STAND_TOP)):
         ledges.rectangle(x0, top - ROOF_DEPTH - 1.0, x1, top - ROOF_DEPTH + 0.4,
@@ -817,22 +888,22 @@ def snow_on_the_ground(image, rng):
     image.alpha_composite(ledges.downscaled())
 
 
-def falling_weather(image, name, rng):
+def falling_weather(image, name, rng, scale):
     """Rain or snow in the air, and the floodlights shining through it."""
-    size = image.size
+    size = WEATHER_SIZE
     if name == "rain":
         image = tint(image, 46, (16, 22, 34))
-        image = add_light(image, floodlight_glow(size, 110))
-        image.alpha_composite(rain_streaks(size, rng).downscaled())
+        image = add_light(image, floodlight_glow(image.size, 110, scale))
+        image.alpha_composite(rain_streaks(size, rng, scale).downscaled())
     elif name == "snow":
-        image = add_light(image, floodlight_glow(size, 90))
-        small, big = snow_flakes(size, rng)
+        image = add_light(image, floodlight_glow(image.size, 90, scale))
+        small, big = snow_flakes(size, rng, scale)
         image.alpha_composite(small.downscaled())
         image.alpha_composite(big.downscaled())
     return image
 
 
-def weather_picture(name):
+def weather_picture(name, scale):
     """One weather button's picture: the match in that weather, with its name."""
     weather = WEATHERS[name]
     size = WEATHER_SIZE
@@ -840,23 +911,23 @@ def weather_picture(name):
     stadium_rng = random.Random(STADIUM_SEED)
     looks = player_looks(stadium_rng)
 
-    image = stadium_backdrop(name, stadium_rng, rng)
-    image.alpha_composite(draw_grass(size, weather))
-    image.alpha_composite(draw_markings(size, (250, 250, 250, 235)).downscaled())
+    image = stadium_backdrop(name, stadium_rng, rng, scale)
+    image.alpha_composite(draw_grass(size, weather, scale))
+    image.alpha_composite(draw_markings(size, (250, 250, 250, 235), scale).downscaled())
     if name == "snow":
-        snow_on_the_ground(image, rng)
+        snow_on_the_ground(image, rng, scale)
     if name == "rain":
-        wet_reflections(image, looks)
+        wet_reflections(image, looks, scale)
 
-    image.alpha_composite(draw_shadows(size, weather).downscaled())
-    figures = draw_players(size, looks)
+    image.alpha_composite(draw_shadows(size, weather, scale).downscaled())
+    figures = draw_players(size, looks, scale)
     draw_ball(figures, weather)
     image.alpha_composite(figures.downscaled())
-    image = falling_weather(image, name, rng)
+    image = falling_weather(image, name, rng, scale)
 
-    image = darken(image, side_vignette(size, weather), (4, 10, 20))
+    image = darken(image, side_vignette(size, weather, scale), (4, 10, 20))
     image = image.convert("RGB")
-    draw_weather_word(image, weather["word"])
+    draw_weather_word(image, weather["word"], scale)
     return image
 
 
@@ -864,24 +935,38 @@ def weather_picture(name):
 # The ABOUT picture
 
 
-def about_picture():
+def about_visible(scale):
+    """Inclusive box of the ABOUT picture drawn at scale that its button, as large at that
+    scale, shows. The program centres the picture, rounding the offset towards zero, so at
+    twice the size the box is one pixel further right than the 96-dpi box doubled."""
+    width, height = scaled(ABOUT_SIZE, scale)
+    button_width, button_height = scaled(ABOUT_BUTTON, scale)
+    left, top = (width - button_width) // 2, (height - button_height) // 2
+    return left, top, left + button_width - 1, top + button_height - 1
+
+
+def about_picture(scale):
     """ABOUT in small capitals on a dark navy button face. Only the central area shows, so
     the face, its edges and the word are all drawn inside it."""
-    x0, y0, x1, y1 = ABOUT_VISIBLE
-    h = ABOUT_SIZE[1] - 1
-    image = vertical_gradient(ABOUT_SIZE, [(0.0, (44, 64, 100)), (y0 / h, (44, 64, 100)),
-                                           (y1 / h, (12, 20, 36)), (1.0, (12, 20, 36))])
+    x0, y0, x1, y1 = about_visible(scale)
+    edge = scale                            # the face's edges are one 96-dpi pixel wide
+    h = ABOUT_SIZE[1] * scale - 1
+    image = vertical_gradient(scaled(ABOUT_SIZE, scale),
+                              [(0.0, (44, 64, 100)), (y0 / h, (44, 64, 100)),
+                               (y1 / h, (12, 20, 36)), (1.0, (12, 20, 36))])
     draw = ImageDraw.Draw(image)
-    draw.line([(x0, y0), (x1, y0)], fill=(86, 112, 152))
-    draw.line([(x0, y0), (x0, y1)], fill=(60, 82, 118))
-    draw.line([(x0, y1), (x1, y1)], fill=(6, 10, 20))
-    draw.line([(x1, y0 + 1), (x1, y1)], fill=(10, 16, 30))
-    label_font = font(FONT_BOLD, 9)
-    spacing = 1.4
+    draw.rectangle((x0, y0, x1, y0 + edge - 1), fill=(86, 112, 152))
+    draw.rectangle((x0, y0, x0 + edge - 1, y1), fill=(60, 82, 118))
+    draw.rectangle((x0, y1 - edge + 1, x1, y1), fill=(6, 10, 20))
+    draw.rectangle((x1 - edge + 1, y0 + edge, x1, y1), fill=(10, 16, 30))
+    label_font = font(FONT_BOLD, 9, scale)
+    spacing = 1.4 * scale
     width = spaced_text_width("ABOUT", label_font, spacing)
     left = round((x0 + x1 + 1 - width) / 2)
-    draw_spaced_text(draw, (left + 1, 8), "ABOUT", label_font, (0, 6, 16), spacing)
-    draw_spaced_text(draw, (left, 7), "ABOUT", label_font, (255, 255, 255), spacing)
+    draw_spaced_text(draw, (left + scale, y0 + 4 * scale), "ABOUT", label_font, (0, 6, 16),
+                     spacing)
+    draw_spaced_text(draw, (left, y0 + 3 * scale), "ABOUT", label_font, (255, 255, 255),
+                     spacing)
     return image
 
 
@@ -889,14 +974,16 @@ def about_picture():
 # The window background
 
 
-def background_base(size, rng):
+def background_base(size, rng, scale):
     """Deep night-blue turning to stadium green, with floodlight beams and a fine grain."""
     w, h = size
-    image = vertical_gradient(size, [(0.0, (16, 34, 66)), (0.22, (10, 24, 46)),
-                                     (0.6, (7, 26, 34)), (1.0, (4, 16, 16))]).convert("RGBA")
-    image = add_light(image, glow(size, (w * 0.3, 40), 220, (40, 90, 150), 140))
+    pixels = scaled(size, scale)
+    image = vertical_gradient(pixels, [(0.0, (16, 34, 66)), (0.22, (10, 24, 46)),
+                                       (0.6, (7, 26, 34)), (1.0, (4, 16, 16))]).convert("RGBA")
+    image = add_light(image, glow(pixels, (w * 0.3 * scale, 40 * scale), 220 * scale,
+                                  (40, 90, 150), 140))
 
-    beams = Layer(size)
+    beams = Layer(size, scale)
     source = (w * 0.5, -140)
     for i in range(11):
         a = math.radians(-40 + i * 8)
@@ -905,43 +992,45 @@ def background_base(size, rng):
         p1 = (source[0] + length * math.sin(a - spread), source[1] + length * math.cos(a - spread))
         p2 = (source[0] + length * math.sin(a + spread), source[1] + length * math.cos(a + spread))
         beams.polygon([source, p1, p2], (150, 200, 255, 36 if i % 2 else 20))
-    beam_image = beams.downscaled().filter(ImageFilter.GaussianBlur(4))
-    fade = vertical_gradient(size, [(0.0, (255, 255, 255)), (0.35, (120, 120, 120)),
-                                    (0.8, (0, 0, 0)), (1.0, (0, 0, 0))]).convert("L")
+    beam_image = beams.downscaled().filter(ImageFilter.GaussianBlur(4 * scale))
+    fade = vertical_gradient(pixels, [(0.0, (255, 255, 255)), (0.35, (120, 120, 120)),
+                                      (0.8, (0, 0, 0)), (1.0, (0, 0, 0))]).convert("L")
     beam_image.putalpha(ImageChops.multiply(beam_image.getchannel("A"), fade))
     image.alpha_composite(beam_image)
 
     # the pitch motif: a faint centre circle and halfway line behind the title
-    motif = Layer(size)
+    motif = Layer(size, scale)
     cx, cy, r = w * 0.5, 122, 150
     motif.line([(cx + r * math.cos(t / 60 * math.pi), cy + r * math.sin(t / 60 * math.pi) * 0.5)
                 for t in range(121)], (170, 220, 190, 22), 2.0)
     motif.line([(-10, cy), (w + 10, cy)], (170, 220, 190, 22), 2.0)
     image.alpha_composite(motif.downscaled())
 
-    grain = noise(size, rng)
+    grain = noise(size, scale, rng)
     light_grain = grain.point(lambda v: max(0, v - 200) // 5)
     dark_grain = grain.point(lambda v: max(0, 56 - v) // 3)
-    image = Image.composite(Image.new("RGBA", size, (255, 255, 255, 255)), image, light_grain)
+    image = Image.composite(Image.new("RGBA", pixels, (255, 255, 255, 255)), image, light_grain)
     image = darken(image, dark_grain)
 
-    edge = Image.new("L", size, 0)
-    ImageDraw.Draw(edge).rectangle((0, 0, w - 1, h - 1), outline=150, width=10)
-    return darken(image, edge.filter(ImageFilter.GaussianBlur(22)))
+    edge = Image.new("L", pixels, 0)
+    ImageDraw.Draw(edge).rectangle(pixel_box((0, 0, w - 1, h - 1), scale), outline=150,
+                                   width=10 * scale)
+    return darken(image, edge.filter(ImageFilter.GaussianBlur(22 * scale)))
 
 
-def panel_shadows(size):
-    layer = Image.new("L", size, 0)
+def panel_shadows(size, scale):
+    layer = Image.new("L", scaled(size, scale), 0)
     draw = ImageDraw.Draw(layer)
     for left, top, width, height in BUTTONS.values():
-        draw.rectangle((left - 1, top + 2, left + width, top + height + 2), fill=190)
-    return layer.filter(ImageFilter.GaussianBlur(5))
+        box = (left - 1, top + 2, left + width, top + height + 2)
+        draw.rectangle(pixel_box(box, scale), fill=190)
+    return layer.filter(ImageFilter.GaussianBlur(5 * scale))
 
 
-def draw_badge(image, centre, radius):
+def draw_badge(image, centre, radius, scale):
     """The web site's round badge: a green ring around 'N11' on dark blue."""
     cx, cy = centre
-    badge = Layer(image.size)
+    badge = Layer(BACKGROUND_SIZE, scale)
     badge.ellipse(cx + 1, cy + 2, radius + 1, radius + 1, (0, 0, 0, 110))
     badge.ellipse(cx, cy, radius, radius, (90, 200, 90, 255))
     badge.ellipse(cx, cy, radius - 2.4, radius - 2.4, (16, 70, 40, 255))
@@ -956,82 +1045,93 @@ def draw_badge(image, centre, radius):
                    (60, 90, 140, 255), 0.9)
     badge.ellipse(cx, cy - radius * 0.02, (radius - 5.2) * 0.62, (radius - 5.2) * 0.62,
                   (20, 42, 84, 255))
-    shine = Layer(image.size)
+    shine = Layer(BACKGROUND_SIZE, scale)
     shine.ellipse(cx, cy - radius * 0.45, radius * 0.62, radius * 0.34, (255, 255, 255, 34))
     badge.image.alpha_composite(shine.image)
     image.alpha_composite(badge.downscaled())
     rgb = image.convert("RGB")
-    shadowed_text(rgb, (cx, cy + 1), "N11", font(FONT_BOLD, 17), shadow=(0, 0, 0),
+    shadowed_text(rgb, (cx, cy + 1), "N11", font(FONT_BOLD, 17, scale), scale, shadow=(0, 0, 0),
                   shadow_alpha=200, blur=1.5, offset=(1, 1), anchor="mm")
     return rgb
 
 
-def draw_header(image):
-    w = image.size[0]
-    title_font = font(FONT_BOLD, 38)
-    shadowed_text(image, (18, 12), TITLE, title_font, shadow=(0, 4, 12),
+def draw_header(image, scale):
+    w = BACKGROUND_SIZE[0]
+    title_font = font(FONT_BOLD, 38, scale)
+    shadowed_text(image, (18, 12), TITLE, title_font, scale, shadow=(0, 4, 12),
                   shadow_alpha=230, blur=4, offset=(2, 3))
-    gradient_text(image, (18, 12), TITLE, title_font, (255, 255, 255),
+    gradient_text(image, (18, 12), TITLE, title_font, scale, (255, 255, 255),
                   (206, 222, 240))
-    subtitle_font = font(FONT_REGULAR, 13)
-    shadowed_text(image, (20, 60), SUBTITLE, subtitle_font, fill=(176, 200, 226), shadow_alpha=160, blur=1.5,
-                  offset=(1, 1))
+    subtitle_font = font(FONT_REGULAR, 13, scale)
+    shadowed_text(image, (20, 60), SUBTITLE, subtitle_font, scale, fill=(176, 200, 226),
+                  shadow_alpha=160, blur=1.5, offset=(1, 1))
     # a green accent under the title
-    accent = Layer(image.size)
+    accent = Layer(BACKGROUND_SIZE, scale)
     accent.rectangle(20, 84, 92, 86, (110, 210, 100, 255))
     accent.rectangle(92, 84.8, 300, 85.2, (110, 210, 100, 70))
     rgba = image.convert("RGBA")
     rgba.alpha_composite(accent.downscaled())
     image.paste(rgba.convert("RGB"))
 
-    domain_font = font(FONT_CONDENSED_BOLD, 9)
+    domain_font = font(FONT_CONDENSED_BOLD, 9, scale)
     domain_xy = (BADGE_CENTRE[0], BADGE_CENTRE[1] + BADGE_RADIUS + 12)
-    shadowed_text(image, domain_xy, DOMAIN, domain_font, fill=(150, 214, 140),
+    shadowed_text(image, domain_xy, DOMAIN, domain_font, scale, fill=(150, 214, 140),
                   shadow_alpha=180, blur=1.2, offset=(1, 1), anchor="mm")
 
-    prompt_font = font(FONT_BOLD, 10)
+    prompt_font = font(FONT_BOLD, 10, scale)
     draw = ImageDraw.Draw(image)
-    arrow = [(18, 108), (26, 108), (22, 113)]
-    draw.polygon(arrow, fill=(120, 214, 110))
-    end = draw_spaced_text(draw, (32, 105), PROMPT, prompt_font, (232, 240, 248), 1.3)
-    line = Layer(image.size)
+    draw.polygon(pixel_triangle((18, 108), (26, 108), (22, 113), scale), fill=(120, 214, 110))
+    end = draw_spaced_text(draw, (32 * scale, 105 * scale), PROMPT, prompt_font,
+                           (232, 240, 248), 1.3 * scale) / scale
+    line = Layer(BACKGROUND_SIZE, scale)
     line.rectangle(end + 10, 110.6, w - 17, 111.4, (120, 150, 190, 90))
     rgba = image.convert("RGBA")
     rgba.alpha_composite(line.downscaled())
     image.paste(rgba.convert("RGB"))
 
 
-def draw_button_frame(draw, left, top, width, height):
-    """The frame the program gives an unpressed button."""
+def pixel_triangle(a, b, tip, scale):
+    """A small pixel-art triangle, a flat edge from pixel a to pixel b and a point at pixel
+    tip below it, as the polygon that covers the same area at scale: there the point is
+    scale pixels wide, and at scale 1 its two corners are one."""
+    far = scale - 1                         # from a pixel's near side to its far side
+    corners = [(a[0] * scale, a[1] * scale), (b[0] * scale + far, b[1] * scale),
+               (tip[0] * scale + far, tip[1] * scale + far),
+               (tip[0] * scale, tip[1] * scale + far)]
+    return [p for i, p in enumerate(corners) if p != corners[i - 1]]
+
+
+def draw_button_frame(draw, left, top, width, height, scale):
+    """The frame the program gives an unpressed button: one 96-dpi pixel wide."""
     right, bottom = left + width - 1, top + height - 1
     light, dark = BUTTON_FRAME["light"], BUTTON_FRAME["dark"]
-    draw.line([(left, top), (right - 1, top)], fill=light)
-    draw.line([(left, top), (left, bottom - 1)], fill=light)
-    draw.line([(left, bottom), (right, bottom)], fill=dark)
-    draw.line([(right, top), (right, bottom)], fill=dark)
+    draw.rectangle(pixel_box((left, top, right - 1, top), scale), fill=light)
+    draw.rectangle(pixel_box((left, top, left, bottom - 1), scale), fill=light)
+    draw.rectangle(pixel_box((left, bottom, right, bottom), scale), fill=dark)
+    draw.rectangle(pixel_box((right, top, right, bottom), scale), fill=dark)
 
 
-def draw_footer(image):
-    credit_font = font(FONT_REGULAR, 11)
-    web_font = font(FONT_BOLD, 11)
+def draw_footer(image, scale):
+    credit_font = font(FONT_REGULAR, 11, scale)
+    web_font = font(FONT_BOLD, 11, scale)
     shadowed_text(image, (18, 538), f"Made by {AUTHOR} \u00b7 {RELEASE_DATE}", credit_font,
-                  fill=(188, 198, 212), shadow_alpha=160, blur=1.2, offset=(1, 1))
-    shadowed_text(image, (18, 555), f"www.{DOMAIN}", web_font, fill=(120, 210, 110),
+                  scale, fill=(188, 198, 212), shadow_alpha=160, blur=1.2, offset=(1, 1))
+    shadowed_text(image, (18, 555), f"www.{DOMAIN}", web_font, scale, fill=(120, 210, 110),
                   shadow_alpha=160, blur=1.2, offset=(1, 1))
 
 
-def background_picture(weather_pictures):
+def background_picture(weather_pictures, scale):
     size = BACKGROUND_SIZE
     rng = random.Random(506578)
-    image = background_base(size, rng)
-    image = darken(image, panel_shadows(size), (0, 2, 6))
-    image = draw_badge(image, BADGE_CENTRE, BADGE_RADIUS)
-    draw_header(image)
-    draw_footer(image)
+    image = background_base(size, rng, scale)
+    image = darken(image, panel_shadows(size, scale), (0, 2, 6))
+    image = draw_badge(image, BADGE_CENTRE, BADGE_RADIUS, scale)
+    draw_header(image, scale)
+    draw_footer(image, scale)
     draw = ImageDraw.Draw(image)
     for name, (left, top, width, height) in BUTTONS.items():
-        draw_button_frame(draw, left, top, width, height)
-        image.paste(weather_pictures[name], (left + 1, top + 1))
+        draw_button_frame(draw, left, top, width, height, scale)
+        image.paste(weather_pictures[name], ((left + 1) * scale, (top + 1) * scale))
     return image
 
 
@@ -1123,26 +1223,228 @@ def icon_file(images):
 # =============================================================================================
 
 
-def save_jpeg(image, path):
-    image.save(path, "JPEG", **JPEG_OPTIONS)
+class ArtworkError(Exception):
+    """The drawn or encoded artwork breaks one of the rules the program relies on."""
 
 
-def main():
-    PICTURES_DIR.mkdir(parents=True, exist_ok=True)
-    ICON_DIR.mkdir(parents=True, exist_ok=True)
+def check_panels(background, weather_pictures, scale):
+    """The weather buttons lie exactly over the background's panels, so that the window looks
+    the same with the buttons hidden: each panel's edge is one 96-dpi pixel of the button's
+    frame colours, and its inside is the weather picture, pixel for pixel."""
+    light, dark = BUTTON_FRAME["light"], BUTTON_FRAME["dark"]
+    k = scale
+    for name, (left, top, width, height) in BUTTONS.items():
+        x0, y0 = left * k, top * k
+        x1, y1 = (left + width) * k, (top + height) * k     # exclusive
+        strips = [
+            ("top edge", (x0, y0, x1 - k, y0 + k), light),
+            ("left edge", (x0, y0, x0 + k, y1 - k), light),
+            ("bottom edge", (x0, y1 - k, x1, y1), dark),
+            ("right edge", (x1 - k, y0, x1, y1), dark),
+        ]
+        for what, box, colour in strips:
+            colours = background.crop(box).getcolors()
+            if colours is None or [c for _, c in colours] != [colour]:
+                raise ArtworkError(f"{name} panel at scale {k}: {what} is not {colour}")
+        inside = background.crop((x0 + k, y0 + k, x1 - k, y1 - k))
+        picture = weather_pictures[name]
+        if inside.size != picture.size or ImageChops.difference(inside, picture).getbbox():
+            raise ArtworkError(f"{name} panel at scale {k} differs from the {name} picture")
 
-    weather_pictures = {name: weather_picture(name) for name in BUTTONS}
-    for name, picture in weather_pictures.items():
-        save_jpeg(picture, PICTURES_DIR / f"{name}.jpg")
-    save_jpeg(about_picture(), PICTURES_DIR / "about.jpg")
-    save_jpeg(background_picture(weather_pictures), PICTURES_DIR / "background.jpg")
 
+def draw_pictures(scale):
+    """The five pictures drawn at scale, by name, before encoding."""
+    weather_pictures = {name: weather_picture(name, scale) for name in BUTTONS}
+    background = background_picture(weather_pictures, scale)
+    check_panels(background, weather_pictures, scale)
+    return {"background": background, **weather_pictures, "about": about_picture(scale)}
+
+
+def jpeg_bytes(image, scale):
+    out = io.BytesIO()
+    image.save(out, "JPEG", **JPEG_OPTIONS[scale])
+    return out.getvalue()
+
+
+def check_jpeg_frame(data, size, what):
+    """The program's decoder and the tests that compare it with Windows' own expect baseline,
+    8-bit, three components, none subsampled, all in one scan."""
+    frames, scans, at = [], 0, 2
+    if data[:2] != b"\xff\xd8":
+        raise ArtworkError(f"{what}: not a JPEG stream")
+    while at + 4 <= len(data):
+        if data[at] != 0xFF:
+            raise ArtworkError(f"{what}: no marker at byte {at}")
+        marker = data[at + 1]
+        length = struct.unpack(">H", data[at + 2:at + 4])[0]
+        segment = data[at + 4:at + 2 + length]
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            frames.append((marker, segment))
+        if marker == 0xDA:
+            scans += 1
+            break               # entropy-coded data follows; one scan is all we allow
+        at += 2 + length
+    if len(frames) != 1 or frames[0][0] != 0xC0 or scans != 1:
+        raise ArtworkError(f"{what}: not a single baseline (SOF0) frame and scan")
+    segment = frames[0][1]
+    precision, height, width, count = struct.unpack(">BHHB", segment[:6])
+    sampling = [segment[6 + 3 * i + 1] for i in range(count)]
+    if (precision, (width, height), count, sampling) != (8, size, 3, [0x11] * 3):
+        raise ArtworkError(f"{what}: {precision}-bit, {width}x{height}, {count} components, "
+                           f"sampling {sampling}: not 8-bit 4:4:4 of size {size}")
+
+
+def check_resemblance(drawn):
+    """The 2x pictures averaged over 2x2 pixels must show the 96-dpi scene: anything drawn at
+    the wrong size or place, or a random sequence that no longer matches (flakes and streaks
+    elsewhere), shows as a larger mean difference. Some difference remains, as letters are
+    hinted to each size's own pixels and the grain is finer."""
+    for name, mean in shrunk_differences(drawn[2], drawn[1], 2).items():
+        if sum(mean) / 3 > RESEMBLANCE_LIMITS[name]:
+            raise ArtworkError(f"{name} at scale 2, averaged to the 96-dpi size, is "
+                               f"{sum(mean) / 3:.2f} levels from the 96-dpi picture on average "
+                               f"(at most {RESEMBLANCE_LIMITS[name]})")
+
+
+def artwork():
+    """Every file the script makes, as {path relative to ROOT: bytes}, and the pictures as
+    drawn, {scale: {name: image}}."""
+    files, drawn = {}, {}
+    for scale, folder in PICTURE_SETS.items():
+        drawn[scale] = draw_pictures(scale)
+        for name, image in drawn[scale].items():
+            path = (folder / f"{name}.jpg").relative_to(ROOT)
+            data = jpeg_bytes(image, scale)
+            check_jpeg_frame(data, image.size, str(path))
+            files[path] = data
+    check_resemblance(drawn)
     images = icon_images()
+    icon_dir = ICON_DIR.relative_to(ROOT)
     for (_, _, _, dib), res_id in zip(images, ICON_RESOURCE_IDS):
-        (ICON_DIR / f"icon-{res_id}.dib").write_bytes(dib)
-    (ICON_DIR / f"group-{ICON_GROUP_ID}.bin").write_bytes(icon_group(images))
-    (ICON_DIR / "app.ico").write_bytes(icon_file(images))
+        files[icon_dir / f"icon-{res_id}.dib"] = dib
+    files[icon_dir / f"group-{ICON_GROUP_ID}.bin"] = icon_group(images)
+    files[icon_dir / "app.ico"] = icon_file(images)
+    return files, drawn
+
+
+def write_files(files):
+    for path, data in files.items():
+        (ROOT / path).parent.mkdir(parents=True, exist_ok=True)
+        (ROOT / path).write_bytes(data)
+
+
+def stale_files(files):
+    """Differences between the files made now and those in the tree: changed, missing, and
+    pictures or icon files the script no longer makes."""
+    problems = []
+    for path, data in files.items():
+        on_disk = ROOT / path
+        if not on_disk.is_file():
+            problems.append(f"missing: {path}")
+        elif on_disk.read_bytes() != data:
+            problems.append(f"differs: {path}")
+    folders = {ROOT / path.parent for path in files}
+    for folder in sorted(f for f in folders if f.is_dir()):
+        for on_disk in sorted(folder.iterdir()):
+            if on_disk.is_file() and on_disk.relative_to(ROOT) not in files:
+                problems.append(f"not made by this script: {on_disk.relative_to(ROOT)}")
+    return problems
+
+
+# ---------------------------------------------------------------------------------------------
+# Measurements for choosing the JPEG quality and for telling whether the sets still agree
+
+
+def channel_difference(a, b):
+    """Mean and largest absolute difference per channel (R, G, B) between two RGB images."""
+    stat = ImageStat.Stat(ImageChops.difference(a, b))
+    return stat.mean, [high for _, high in stat.extrema]
+
+
+def decoded(data):
+    image = Image.open(io.BytesIO(data))
+    image.load()
+    return image.convert("RGB")
+
+
+def panel_differences(files, scale):
+    """How far each panel of the encoded background is from its encoded weather picture."""
+    folder = PICTURE_SETS[scale].relative_to(ROOT)
+    background = decoded(files[folder / "background.jpg"])
+    k = scale
+    result = {}
+    for name, (left, top, width, height) in BUTTONS.items():
+        inside = background.crop(((left + 1) * k, (top + 1) * k,
+                                  (left + width - 1) * k, (top + height - 1) * k))
+        result[name] = channel_difference(inside, decoded(files[folder / f"{name}.jpg"]))
+    return result
+
+
+def shrunk_differences(large, small, factor):
+    """Mean difference per channel between each large picture averaged over factor x factor
+    pixels and the small picture of the same name."""
+    return {name: channel_difference(large[name].reduce(factor), small[name])[0]
+            for name in small}
+
+
+def report(files, drawn):
+    """Sizes per file, panel against picture after encoding, and the 2x set shrunk to the
+    96-dpi size against the 96-dpi set."""
+    def fmt(values, pattern):
+        return " ".join(pattern % v for v in values)
+
+    print("file                                  bytes")
+    for scale, folder in PICTURE_SETS.items():
+        total = 0
+        for name in drawn[scale]:
+            path = (folder / f"{name}.jpg").relative_to(ROOT)
+            total += len(files[path])
+            print(f"{str(path):36} {len(files[path]):7}")
+        options = JPEG_OPTIONS[scale]
+        print(f"{'  all at scale %d (quality %d)' % (scale, options['quality']):36} {total:7}"
+              f"  ({total / 1024:.1f} KiB)")
+    print()
+    print("panel inside the background against its picture, after encoding (R G B)")
+    for scale in PICTURE_SETS:
+        for name, (mean, largest) in panel_differences(files, scale).items():
+            print(f"  scale {scale} {name:5}  mean {fmt(mean, '%5.2f')}"
+                  f"   largest {fmt(largest, '%3d')}")
+    print()
+    print("2x pictures averaged over 2x2 pixels against the 96-dpi pictures, mean (R G B)")
+    encoded = {scale: {name: decoded(files[(folder / f"{name}.jpg").relative_to(ROOT)])
+                       for name in drawn[scale]} for scale, folder in PICTURE_SETS.items()}
+    before = shrunk_differences(drawn[2], drawn[1], 2)
+    after = shrunk_differences(encoded[2], encoded[1], 2)
+    for name in drawn[1]:
+        print(f"  {name:10}  drawn {fmt(before[name], '%5.2f')}"
+              f"   encoded {fmt(after[name], '%5.2f')}")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail if any file in the tree differs from what "
+                             "the script makes now")
+    parser.add_argument("--report", action="store_true",
+                        help="also print sizes and how closely the pictures agree")
+    args = parser.parse_args(argv)
+
+    try:
+        files, drawn = artwork()
+    except ArtworkError as error:
+        sys.exit(f"make_artwork: {error}")
+    if args.report:
+        report(files, drawn)
+    if not args.check:
+        write_files(files)
+        return
+    problems = stale_files(files)
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        sys.exit("make_artwork: the artwork in the tree is not what this script makes")
+    print(f"make_artwork: all {len(files)} files are as this script makes them")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])
