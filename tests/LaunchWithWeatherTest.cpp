@@ -5,46 +5,16 @@
 #error "launch/ includes a Windows header"
 #endif
 
+#include "tests/support/RecordingPlatform.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace nimbora {
+namespace nimbora::test {
 namespace {
-
-// Records every call in order; can be told to fail one operation.
-class RecordingPlatform : public PlatformServices {
-public:
-    std::vector<std::wstring> calls;
-    std::optional<Operation> failing;
-
-    void copyFile(std::wstring_view source, std::wstring_view destination) override
-    {
-        calls.push_back(L"copy " + std::wstring{source} + L" -> " + std::wstring{destination});
-        if (failing == Operation::WriteDestination) throw errorFor(Operation::WriteDestination, destination);
-    }
-    std::uint32_t startProgram(std::wstring_view program, int windowMode) override
-    {
-        calls.push_back(L"start " + std::wstring{program} + L" mode " + std::to_wstring(windowMode));
-        if (failing == Operation::StartProgram) throw errorFor(Operation::StartProgram, program);
-        return 1234;
-    }
-    int showMessage(std::wstring_view, unsigned, std::optional<std::wstring_view>) override
-    {
-        calls.push_back(L"message");
-        return 1;
-    }
-    Picture decodePicture(std::span<const std::uint8_t>) override { return {}; }
-    [[noreturn]] void failWith(const PlatformError& error, std::wstring_view) override { throw error; }
-
-private:
-    static PlatformError errorFor(Operation operation, std::wstring_view file)
-    {
-        return PlatformError{5, operation, std::wstring{file}, L"C:\\game\\" + std::wstring{file}, {}, L"Access denied."};
-    }
-};
 
 struct PresetCase {
     WeatherPreset preset;
@@ -93,4 +63,4 @@ TEST(LaunchWithWeather, AFailingStartLeavesTheCopyDoneAndRaises)
 }
 
 } // namespace
-} // namespace nimbora
+} // namespace nimbora::test

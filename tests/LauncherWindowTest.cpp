@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace nimbora::test {
 namespace {
@@ -32,12 +33,22 @@ const ControlLayout& layoutOf(std::wstring_view name)
     return *std::ranges::find(Form1Controls, name, &ControlLayout::name);
 }
 
-RECT pixelRect(const ControlLayout& control)
-{
-    const int left = pixels(control.left);
-    const int top = pixels(control.top);
-    return {left, top, left + pixels(control.width), top + pixels(control.height)};
-}
+// The window as it was designed, in pixels of the client area at 96 dpi: written down here once,
+// not read from the program's own layout table, so that a wrong table cannot pass.
+struct DesignedControl {
+    std::wstring_view name;
+    RECT area;
+    std::wstring_view text;
+};
+const std::array<DesignedControl, 5> Design{{
+    {L"Command1", {408, 552, 408 + 73, 552 + 17}, L""},
+    {L"Command2", {16, 128, 16 + 473, 128 + 129}, L""},
+    {L"Command3", {16, 264, 16 + 473, 264 + 129}, L""},
+    {L"Command4", {16, 400, 16 + 473, 400 + 129}, L""},
+    {L"Label1", {328, 552, 328 + 89, 552 + 17}, L"Version 1.0.9.26"},
+}};
+
+RECT designed(std::wstring_view name) { return std::ranges::find(Design, name, &DesignedControl::name)->area; }
 
 const int Command1 = layoutOf(L"Command1").id;
 const int Command2 = layoutOf(L"Command2").id;
@@ -133,19 +144,17 @@ TEST_F(Launcher, PlacesEveryControlAsLaidOutWithTheFocusOnCommand1)
     ::EnumChildWindows(window(), countWindow, reinterpret_cast<LPARAM>(&children));
     EXPECT_EQ(children, 5);
 
-    for (const ControlLayout& layout : Form1Controls) {
-        SCOPED_TRACE(std::string(layout.name.begin(), layout.name.end()));
-        const HWND child = control(layout.id);
+    for (const DesignedControl& expected : Design) {
+        SCOPED_TRACE(narrow(expected.name));
+        const HWND child = control(layoutOf(expected.name).id);
         ASSERT_NE(child, nullptr);
         const RECT actual = rectInParentClient(child);
-        const RECT expected = pixelRect(layout);
-        EXPECT_EQ(actual.left, expected.left);
-        EXPECT_EQ(actual.top, expected.top);
-        EXPECT_EQ(actual.right, expected.right);
-        EXPECT_EQ(actual.bottom, expected.bottom);
-        EXPECT_EQ(windowText(child), layout.caption);
+        EXPECT_EQ(actual.left, expected.area.left);
+        EXPECT_EQ(actual.top, expected.area.top);
+        EXPECT_EQ(actual.right, expected.area.right);
+        EXPECT_EQ(actual.bottom, expected.area.bottom);
+        EXPECT_EQ(windowText(child), expected.text);
     }
-    EXPECT_EQ(windowText(control(Label1)), L"Version 1.0.9.26");
     EXPECT_EQ(launcher->focus(), control(Command1));
 }
 
@@ -185,7 +194,7 @@ TEST_P(WeatherClick, PutsItsPresetInPlaceThenStartsTheGameMaximized)
     EXPECT_EQ(starts[0].commandLine, "fifa.exe");
     EXPECT_EQ(starts[0].showMode, "3");
     EXPECT_EQ(fs::path(starts[0].directory), game.path());
-    EXPECT_EQ(starts[0].settings, asRecorded(*GetParam().preset)) << "the game started before its settings";
+    EXPECT_EQ(starts[0].settings, asRecorded(*GetParam().preset)) << "the game did not find the chosen settings";
     EXPECT_FALSE(launcher->waitForExit(0ms)) << "the launcher must stay open";
 }
 
@@ -216,15 +225,87 @@ TEST_F(Launcher, SpaceAndEnterClickTheFocusedButtonOncePerPress)
     expectNoFurtherStart(2);
 }
 
-TEST_F(Launcher, TwoHundredRapidClicksAlwaysLeaveOneWholePreset)
+TEST_F(Launcher, AQuickSecondClickOnAWeatherIsASecondLaunch)
 {
+    start();
+    RECT snow;
+    ::GetWindowRect(control(Command4), &snow);
+    // As with the system's push buttons, a double click is two clicks.
+    doubleClickAt({(snow.left + snow.right) / 2, (snow.top + snow.bottom) / 2});
+    ASSERT_EQ(waitForGameStarts(game.path(), 2).size(), 2u) << "the second click of a double click was lost";
+    EXPECT_EQ(fileContent(game / L"rna.ini"), SnowPreset);
+    waitUntilEarlierInputIsHandled();
+    expectNoFurtherStart(2);
+}
+
+TEST_F(Launcher, BackFromTheGameTheFocusIsWhereItWasAndSpaceClicksIt)
+{
+    {
+        // The stand-in then shows its maximized window, which takes the activation as the game's does.
+        const ScopedEnvironmentVariable gameShowsItsWindow{L"NIMBORA_DEMO_GAME", L"1"};
+        start();
+    }
+    bringToFront(window());
+    pressKey(VK_TAB);
+    pressKey(VK_TAB);
+    ASSERT_TRUE(waitForFocus(Command3));
+    pressKey(VK_SPACE);
+    const auto first = waitForGameStarts(game.path(), 1);
+    ASSERT_EQ(first.size(), 1u) << "Space did not start the game";
+    ASSERT_TRUE(waitUntil([&] {
+        const HWND gameWindow = visibleWindowOf(first[0].processId, L"NimboraStandInGame");
+        return gameWindow && ::GetForegroundWindow() == gameWindow;
+    })) << "the game's window did not take the activation";
+
+    // The player comes back to the launcher: Rain still has the focus, and Space clicks it.
+    bringToFront(window());
+    EXPECT_TRUE(waitForFocus(Command3)) << "the focus did not come back to Rain";
+    pressKey(VK_SPACE);
+    ASSERT_EQ(waitForGameStarts(game.path(), 2).size(), 2u) << "Space did nothing back in the launcher";
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+}
+
+// The settings are in place before the game starts. To see it, the test holds the settings file
+// open for a moment while the launcher tries to put the new one in place (the launcher waits for
+// a file held for a moment): a game started before that would find the old settings.
+TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
+{
+    writeBytes(game / L"rna.ini", OldSettings);
+    start();
+    UniqueFile held{::CreateFileW((game / L"rna.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  0, nullptr)};
+    ASSERT_TRUE(held);
+    clickCentreOf(control(Command3));
+    // The new copy lies beside the settings while the launcher waits to put it in place.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::any_of(entries(), [](const std::wstring& name) { return name.ends_with(L".tmp"); });
+    })) << "the launcher never tried to put its copy in place";
+    // Not a wait for something to happen but how long the file stays held: long enough for a game
+    // started too early to read it, short enough for the launcher, which gives up after a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    held.reset();
+
+    const auto starts = waitForGameStarts(game.path(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the game did not start; the launcher "
+                                 << (launcher->hasMessageBox() ? "reports an error" : "shows nothing");
+    EXPECT_EQ(starts[0].settings, asRecorded(RainPreset)) << "the game started before its settings were in place";
+}
+
+TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
+{
+    // Two hundred on an ordinary machine; a slower one, where each game start takes as much longer,
+    // makes fewer, still many times round the three weathers.
+    const std::size_t clicks = std::max<std::size_t>(30, static_cast<std::size_t>(200 / timeScale()));
     start();
     const std::array<std::pair<int, const std::string*>, 3> weathers{
         {{Command2, &FinePreset}, {Command3, &RainPreset}, {Command4, &SnowPreset}}};
     const std::set<std::wstring> allowed{L"fine.weather", L"rain.weather", L"snow.weather",
                                          L"rna.ini",      L"fifa.exe",     L"game-starts.log"};
-    for (std::size_t click = 0; click < 200; ++click) {
+    DWORD handlesAfterWarmUp = 0;
+    for (std::size_t click = 0; click < clicks; ++click) {
         const auto& [id, preset] = weathers[click % weathers.size()];
+        // The first launches load what the process then keeps; from there on, nothing may pile up.
+        if (click == 10) handlesAfterWarmUp = launcher->handleCount();
         clickCentreOf(control(id));
         ASSERT_EQ(waitForGameStarts(game.path(), click + 1).size(), click + 1)
             << "no game start recorded for click " << click << "; the settings are "
@@ -242,6 +323,9 @@ TEST_F(Launcher, TwoHundredRapidClicksAlwaysLeaveOneWholePreset)
     }
     EXPECT_FALSE(launcher->hasMessageBox());
     EXPECT_FALSE(launcher->waitForExit(0ms));
+    std::cout << "the launcher's handles: " << handlesAfterWarmUp << " after 10 launches, " << launcher->handleCount()
+              << " after " << clicks << "\n";
+    EXPECT_LE(launcher->handleCount(), handlesAfterWarmUp + 5) << "each launch leaves handles open";
 }
 
 // --- the About message ---------------------------------------------------------------------------
@@ -353,7 +437,7 @@ TEST_F(Launcher, ClicksOnTheLabelOrTheBackgroundDoNothing)
     start();
     const auto before = entries();
     const RECT client = clientRectOnScreen(window());
-    const RECT label = pixelRect(layoutOf(L"Label1"));
+    const RECT label = designed(L"Label1");
     clickAt({client.left + label.left + 20, client.top + label.top + 8});
     clickAt({client.left + 250, client.top + 60});    // the title artwork
     clickAt({client.left + 8, client.top + 300});     // left of the Rain panel
@@ -429,7 +513,7 @@ TEST_F(LauncherPictures, EachWeatherButtonShowsItsPictureInsideTheUnpressedEdge)
                                         std::pair{L"Command3", NIMBORA_PICTURE_RAIN},
                                         std::pair{L"Command4", NIMBORA_PICTURE_SNOW}}) {
         SCOPED_TRACE(std::string(name, name + 8));
-        const RECT button = pixelRect(layoutOf(name));
+        const RECT button = designed(name);
         const Picture expected = launcherPicture(picture);
         const auto difference = compare(crop(shown, button.left + 1, button.top + 1, 471, 127), expected);
         EXPECT_LE(difference.worstLargest(), DecoderTolerance) << difference;
@@ -528,7 +612,7 @@ TEST_F(LauncherPictures, TheLabelDrawsItsTextOverTheArtworkBelowCommand1)
 {
     const Picture shown = clientCapture();
     const Picture background = launcherPicture(NIMBORA_PICTURE_BACKGROUND);
-    const RECT label = pixelRect(layoutOf(L"Label1"));
+    const RECT label = designed(L"Label1");
     const std::uint32_t textColour = asPixel(::GetSysColor(COLOR_ACTIVEBORDER));
 
     int textPixels = 0;
@@ -544,7 +628,7 @@ TEST_F(LauncherPictures, TheLabelDrawsItsTextOverTheArtworkBelowCommand1)
     EXPECT_GT(artworkPixels, area * 6 / 10) << "the label hides the artwork behind a box";
 
     // Command1's edge, not the label, shows where the two overlap.
-    const RECT about = pixelRect(layoutOf(L"Command1"));
+    const RECT about = designed(L"Command1");
     EXPECT_EQ(shown.at(about.left, about.top + 8), asPixel(ButtonEdgeLight));
     EXPECT_EQ(shown.at(about.left + 4, about.top), asPixel(ButtonEdgeLight));
 }

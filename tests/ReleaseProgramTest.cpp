@@ -1,6 +1,7 @@
 // The program as it is shipped (the release build, not the tests' own build of the same sources),
 // put in a game folder beside the presets and the game, started there and clicked as a player would.
 
+#include "tests/support/Files.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/StandInGame.h"
 #include "window/Layout.h"

@@ -7,6 +7,7 @@
 #include "tests/support/StandInGame.h"
 #include "tests/support/WicJpegDecoder.h"
 
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -194,6 +195,46 @@ std::optional<DWORD> RunningLauncher::waitForExit(std::chrono::milliseconds time
     return code;
 }
 
+// GetProcessHandleCount answers 0 under Wine; the system's list of all open handles, each with the
+// process that holds it, is kept there as on Windows.
+DWORD RunningLauncher::handleCount() const
+{
+    struct HandleEntry {
+        ULONG ownerProcessId;
+        BYTE objectType;
+        BYTE flags;
+        USHORT value;
+        PVOID object;
+        ULONG access;
+    };
+    struct HandleList {
+        ULONG count;
+        HandleEntry entries[1];
+    };
+    using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    constexpr ULONG SystemHandleInformation = 16;
+    constexpr LONG StatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) throw std::runtime_error("cannot list the system's handles");
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+    LONG status;
+    while ((status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), nullptr)) ==
+           StatusInfoLengthMismatch)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0) throw std::runtime_error("cannot list the system's handles");
+    HandleList list;
+    std::memcpy(&list.count, buffer.data(), sizeof list.count);
+    const std::size_t first = offsetof(HandleList, entries);
+    DWORD count = 0;
+    for (std::size_t index = 0; index < list.count; ++index) {
+        HandleEntry entry;
+        std::memcpy(&entry, buffer.data() + first + index * sizeof entry, sizeof entry);
+        count += entry.ownerProcessId == processId_;
+    }
+    return count;
+}
+
 void bringToFront(HWND window)
 {
     ::SetForegroundWindow(window);
@@ -217,6 +258,13 @@ void clickAt(POINT screen)
 {
     moveMouseTo(screen);
     send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+}
+
+void doubleClickAt(POINT screen)
+{
+    moveMouseTo(screen);
+    send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP), mouse(MOUSEEVENTF_LEFTDOWN),
+          mouse(MOUSEEVENTF_LEFTUP)});
 }
 
 void clickCentreOf(HWND window)

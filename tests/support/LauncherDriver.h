@@ -51,6 +51,8 @@ public:
     bool hasMessageBox() const;
     // The exit code once the process has ended within the time.
     std::optional<DWORD> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // How many handles the launcher's process holds open.
+    DWORD handleCount() const;
 
 private:
     ProcessGroup group_;
@@ -76,6 +78,8 @@ void moveMouseTo(POINT screen);
 void leftButton(bool down);
 // A left click with the real mouse at a point of the screen.
 void clickAt(POINT screen);
+// Two left clicks at one point of the screen, well within the double-click time.
+void doubleClickAt(POINT screen);
 // A left click in the middle of a window.
 void clickCentreOf(HWND window);
 // A real key press and release, with a modifier key (VK_SHIFT, VK_MENU) held if one is given.

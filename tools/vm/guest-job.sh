@@ -1,0 +1,45 @@
+#!/bin/bash
+# Runs inside the emulated machine, as root, in a copy of the host's file system: 32-bit Wine on
+# a private X display, the 32-bit tests, and the results written to the exchange folder, where the
+# host reads them. The host describes the job in job.env there.
+set -u
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+here=$(dirname "$0")
+exchange=/run/nimbora/exchange
+# shellcheck source=/dev/null
+. "$exchange/job.env"
+
+step() { printf '%s\n' "$*" > "$exchange/step"; }
+fail() { printf '%s\n' "$*" > "$exchange/guest-error"; exit 1; }
+
+step "starting X"
+Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+for _ in $(seq 600); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
+[ -S /tmp/.X11-unix/X7 ] || fail "Xvfb did not start in the emulated machine"
+export DISPLAY=:7
+
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ -n "$PREFIX_DIR" ]; then
+    # The host's cached prefix, seen through the machine's writable layer: the tests change it
+    # only in the machine's memory.
+    export WINEPREFIX=$PREFIX_DIR
+else
+    step "creating a Wine prefix"
+    export WINEPREFIX=/root/wineprefix
+    "$here/make-prefix.sh" "$exchange/prefix.tar" || fail "making the Wine prefix failed in the emulated machine"
+fi
+
+step "starting Wine"
+# Wine's background processes start now, so that they do not hold ctest's output open.
+wineserver -p
+/usr/lib/wine/wine cmd /c exit >/dev/null 2>&1
+
+step "running the tests"
+export NIMBORA_TIME_SCALE=$TIME_SCALE
+# Straight to a file: a pipe would be held open by Wine's background processes.
+# shellcheck disable=SC2086
+ctest --test-dir "$BUILD_DIR" --output-on-failure $CTEST_ARGS > "$exchange/ctest.log" 2>&1
+echo "$?" > "$exchange/ctest-status"
+step "done"
+wineserver -k 2>/dev/null
+exit 0
