@@ -482,7 +482,7 @@ protected:
     {
         RECT client;
         ::GetClientRect(window(), &client);
-        return capture(window(), client);
+        return settledCapture(window(), client);
     }
 };
 
@@ -536,12 +536,17 @@ TEST_F(LauncherPictures, AnUnpressedUnfocusedWeatherButtonLooksLikeThePanelBenea
         SCOPED_TRACE(id);
         const HWND button = control(id);
         const RECT area = rectInParentClient(button);
-        const Picture withButton = capture(window(), area);
+        const Picture withButton = settledCapture(window(), area);
         ::ShowWindow(button, SW_HIDE);
-        ASSERT_TRUE(waitUntil([&] { return !::IsWindowVisible(button) && isPainted(window()); }));
-        const Picture panel = capture(window(), area);
+        // The panel and the button always differ a little (see below): the hidden button is gone
+        // from the screen once what is shown differs.
+        const Picture panel =
+            captureWhen(window(), area, [&](const Picture& shown) { return !samePixels(shown, withButton); });
         ::ShowWindow(button, SW_SHOWNA);
-        ASSERT_TRUE(waitUntil([&] { return ::IsWindowVisible(button) && isPainted(window()); }));
+        ASSERT_FALSE(samePixels(panel, withButton)) << "hiding the button changed nothing on the screen";
+        ASSERT_TRUE(samePixels(captureWhen(window(), area, [&](const Picture& shown) { return samePixels(shown, withButton); }),
+                               withButton))
+            << "the button did not come back";
 
         // The panel went through the background's JPEG encoding and the button's picture through
         // its own, so they differ by compression noise: measured at most 4.4 on average and 60 at
@@ -566,11 +571,9 @@ TEST_F(LauncherPictures, APressedButtonIsSunkenWithItsPictureMovedByOnePixel)
     moveMouseTo({screen.left + 100, screen.top + 60});
     leftButton(true);
     ASSERT_TRUE(waitUntil([&] { return (::SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }));
-    Picture pressed;
-    const bool sunken = waitUntil([&] {
-        pressed = capture(window(), area);
-        return pressed.at(0, 0) == asPixel(ButtonEdgeDark);
-    });
+    const Picture pressed =
+        captureWhen(window(), area, [](const Picture& shown) { return shown.at(0, 0) == asPixel(ButtonEdgeDark); });
+    const bool sunken = pressed.at(0, 0) == asPixel(ButtonEdgeDark);
     moveMouseTo({screen.left - 8, screen.top + 60});
     leftButton(false);
     ASSERT_TRUE(sunken) << "the pressed button did not take the sunken edge";
@@ -589,21 +592,19 @@ TEST_F(LauncherPictures, TheFocusedButtonShowsTheDottedFocusRectangle)
 {
     const HWND button = control(Command2);
     const RECT area = rectInParentClient(button);
-    const Picture before = capture(window(), area);
+    const Picture before = settledCapture(window(), area);
     bringToFront(window());
     pressKey(VK_TAB);
     ASSERT_TRUE(waitForFocus(Command2));
     // The dotted line three pixels inside the edge changes every other pixel along it.
-    Picture focused;
-    const auto changedOnTheRectangle = [&] {
+    const auto changedOnTheRectangle = [&](const Picture& shown) {
         int changed = 0;
-        for (int x = 3; x < 470; ++x) changed += focused.at(x, 3) != before.at(x, 3);
+        for (int x = 3; x < 470; ++x) changed += shown.at(x, 3) != before.at(x, 3);
         return changed;
     };
-    EXPECT_TRUE(waitUntil([&] {
-        focused = capture(window(), area);
-        return changedOnTheRectangle() > 150;
-    })) << "no dotted line three pixels inside the edge";
+    const Picture focused =
+        captureWhen(window(), area, [&](const Picture& shown) { return changedOnTheRectangle(shown) > 150; });
+    EXPECT_GT(changedOnTheRectangle(focused), 150) << "no dotted line three pixels inside the edge";
     const auto inside = compare(crop(focused, 10, 10, 450, 100), before, 10, 10);
     EXPECT_EQ(inside.worstLargest(), 0) << "the focus changed the picture itself";
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace nimbora::test {
@@ -154,8 +155,12 @@ RunningLauncher::RunningLauncher(const fs::path& gameFolder, const fs::path& pro
     if (!waitUntil([&] { return (window_ = visibleWindowOf(processId_, L"NimboraForm1")) != nullptr; }))
         throw std::runtime_error("the launcher's window did not appear");
     threadId_ = ::GetWindowThreadProcessId(window_, nullptr);
-    // Shown is not yet painted: wait until the window and each control have painted themselves.
+    // Shown is not yet painted: wait until the window and each control have painted themselves,
+    // and their pixels have reached the screen.
     if (!waitUntil([&] { return isPainted(window_); })) throw std::runtime_error("the launcher's window was not painted");
+    RECT client;
+    ::GetClientRect(window_, &client);
+    settledCapture(window_, client);
 }
 
 // The group ends the launcher and its games; waiting here lets them release the game folder's files.
@@ -366,6 +371,31 @@ void saveAsBmp(const Picture& picture, const fs::path& file)
         bytes += row;
     }
     writeBytes(file, bytes);
+}
+
+bool samePixels(const Picture& one, const Picture& other)
+{
+    return one.width == other.width && one.height == other.height && one.pixels == other.pixels;
+}
+
+Picture settledCapture(HWND window, const RECT& part)
+{
+    Picture previous = capture(window, part);
+    Picture current;
+    if (!waitUntil([&] {
+            current = capture(window, part);
+            return samePixels(current, std::exchange(previous, current));
+        }))
+        throw std::runtime_error("the window never held still");
+    return current;
+}
+
+Picture captureWhen(HWND window, const RECT& part, const std::function<bool(const Picture&)>& check,
+                    std::chrono::milliseconds timeout)
+{
+    Picture shown;
+    waitUntil([&] { return check(shown = settledCapture(window, part)); }, timeout);
+    return shown;
 }
 
 Picture captureWithFrame(HWND window)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,14 @@ RECT rectInParentClient(HWND child);
 
 // What the window shows on the screen now, over the given part of its client area.
 Picture capture(HWND window, const RECT& clientPart);
+bool samePixels(const Picture& one, const Picture& other);
+// What the window shows once it holds still: a window that is still drawing (its update region is
+// already empty then) or whose drawing has not yet reached the screen changes between two captures.
+Picture settledCapture(HWND window, const RECT& clientPart);
+// Captures until what is shown passes the check, and returns that; or the last capture, once the
+// time is up.
+Picture captureWhen(HWND window, const RECT& clientPart, const std::function<bool(const Picture&)>& check,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 // What the whole window shows, its frame and caption included.
 Picture captureWithFrame(HWND window);
 // Saves a picture as a 24-bit BMP file, for a person to look at.
