@@ -1,3 +1,4 @@
+#include "launch/WeatherLaunch.h"
 #include "platform/ErrorReport.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/TestFolders.h"
@@ -21,7 +22,10 @@ std::wstring systemText(DWORD code)
 
 class ErrorReport : public InFreshFolder {};
 
-TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReason)
+const std::wstring MissingPresetAdvice =
+    L"Place the launcher in the game's folder, beside fine.weather, rain.weather and snow.weather, and start it there.";
+
+TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReasonThenWhereTheLauncherBelongs)
 {
     Win32Platform platform{L"Nimbora 11 demo"};
     try {
@@ -30,10 +34,47 @@ TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReason)
     } catch (const PlatformError& error) {
         const std::wstring expected = L"Can't switch to Rain because \"rain.weather\" was not found.\n\n" +
                                       (folder() / L"rain.weather").wstring() + L"\n\n" +
-                                      systemText(ERROR_FILE_NOT_FOUND);
+                                      systemText(ERROR_FILE_NOT_FOUND) + L"\n\n" + MissingPresetAdvice;
         EXPECT_EQ(errorReportText(error, L"switch to Rain"), expected);
         EXPECT_EQ(errorExitCode(error), static_cast<unsigned>(ERROR_FILE_NOT_FOUND));
     }
+}
+
+struct AdviceCase {
+    const char* name;
+    Operation operation;
+    DWORD code;
+    const wchar_t* file;
+    std::wstring advice;  // empty: the report ends with the system's reason
+};
+
+class ErrorReportAdvice : public ::testing::TestWithParam<AdviceCase> {};
+
+TEST_P(ErrorReportAdvice, EndsTheReport)
+{
+    const auto& advice = GetParam();
+    const PlatformError error{advice.code, advice.operation, advice.file, L"C:\\Games\\x", {}, L"System text."};
+    const std::wstring expectedEnd = L"\n\nSystem text." + (advice.advice.empty() ? L"" : L"\n\n" + advice.advice);
+    const std::wstring text = errorReportText(error, L"switch to Fine");
+    EXPECT_TRUE(text.ends_with(expectedEnd)) << fs::path(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorReportAdvice,
+    ::testing::Values(
+        AdviceCase{"PresetNotFound", Operation::ReadSource, ERROR_FILE_NOT_FOUND, L"snow.weather", MissingPresetAdvice},
+        AdviceCase{"PresetFolderNotFound", Operation::ReadSource, ERROR_PATH_NOT_FOUND, L"fine.weather",
+                   MissingPresetAdvice},
+        AdviceCase{"PresetUnreadable", Operation::ReadSource, ERROR_READ_FAULT, L"fine.weather", L""},
+        AdviceCase{"GameNotFound", Operation::StartProgram, ERROR_FILE_NOT_FOUND, L"fifa.exe",
+                   L"Place the launcher in the game's folder and start it there."}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// The advice names the presets itself; they must be the ones the launcher opens.
+TEST(ErrorReportText, TheAdviceForAMissingPresetNamesEveryPresetTheLauncherOpens)
+{
+    for (const WeatherPresetEntry& preset : WeatherPresets)
+        EXPECT_NE(MissingPresetAdvice.find(preset.file), std::wstring::npos) << fs::path(preset.file);
 }
 
 TEST(ErrorReportText, AccessDeniedInTheGameFolderSaysItIsNotWritableAndWhatToDo)
