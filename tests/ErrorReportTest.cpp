@@ -1,5 +1,6 @@
 #include "launch/WeatherLaunch.h"
 #include "platform/ErrorReport.h"
+#include "platform/SystemError.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/TestFolders.h"
 
@@ -75,6 +76,56 @@ TEST(ErrorReportText, TheAdviceForAMissingPresetNamesEveryPresetTheLauncherOpens
 {
     for (const WeatherPresetEntry& preset : WeatherPresets)
         EXPECT_NE(MissingPresetAdvice.find(preset.file), std::wstring::npos) << fs::path(preset.file);
+}
+
+// The text with every run of spaces and line ends as one space, as a reader takes it.
+std::string words(std::string_view text)
+{
+    std::string joined;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\r' || c == '\n';
+        if (!space) joined += c;
+        else if (!joined.empty() && joined.back() != ' ') joined += ' ';
+    }
+    return joined;
+}
+
+// Players look their message up in the read-me that comes with the launcher, by the reason it
+// gives after "because".
+TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
+{
+    const std::string readMe = words(readBytes(sourceFolder() / "release" / "Read me.txt"));
+    const struct {
+        Operation operation;
+        DWORD code;
+        const wchar_t* file;
+    } failures[] = {
+        {Operation::ReadSource, ERROR_FILE_NOT_FOUND, L"fine.weather"},
+        {Operation::ReadSource, ERROR_SHARING_VIOLATION, L"fine.weather"},
+        {Operation::ReadSource, ERROR_READ_FAULT, L"fine.weather"},
+        {Operation::WriteDestination, ERROR_FILE_READ_ONLY, L"rna.ini"},
+        {Operation::WriteDestination, ErrorDirectoryNotSupported, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_DISK_FULL, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_ACCESS_DENIED, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_PATH_NOT_FOUND, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_WRITE_FAULT, L"rna.ini"},
+        {Operation::ReplaceDestination, ERROR_SHARING_VIOLATION, L"rna.ini"},
+        {Operation::ReplaceDestination, ERROR_NOT_SAME_DEVICE, L"rna.ini"},
+        {Operation::StartProgram, ERROR_FILE_NOT_FOUND, L"fifa.exe"},
+        {Operation::StartProgram, ERROR_BAD_EXE_FORMAT, L"fifa.exe"},
+        {Operation::StartProgram, ERROR_ACCESS_DENIED, L"fifa.exe"},
+        {Operation::StartProgram, ERROR_NOT_ENOUGH_MEMORY, L"fifa.exe"},
+        {Operation::RunCommand, ERROR_NOT_ENOUGH_MEMORY, L""},
+    };
+    for (const auto& failure : failures) {
+        const PlatformError error{failure.code, failure.operation, failure.file, L"C:\\Games\\x", {}, L"System text."};
+        const std::wstring text = errorReportText(error, L"switch to Fine");
+        const std::wstring firstLine = text.substr(0, text.find(L'\n'));
+        const std::wstring reason = firstLine.substr(firstLine.find(L"because ") + 8);
+        std::string quoted;
+        for (const wchar_t c : reason) quoted += static_cast<char>(c);  // our texts are ASCII
+        EXPECT_NE(readMe.find(quoted), std::string::npos) << "the read-me does not quote: " << quoted;
+    }
 }
 
 TEST(ErrorReportText, AccessDeniedInTheGameFolderSaysItIsNotWritableAndWhatToDo)
