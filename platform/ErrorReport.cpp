@@ -25,7 +25,12 @@ bool isDiskFull(DWORD code) { return isAnyOf(code, {ERROR_DISK_FULL, ERROR_HANDL
 
 Explanation explainRead(DWORD code, const std::wstring& file)
 {
-    if (isNotFound(code)) return {file + L" was not found.", L""};
+    // The presets are opened in the current folder: they are missing where the launcher is not in
+    // the game's folder, or was started with another current folder (a shortcut's "Start in").
+    if (isNotFound(code))
+        return {file + L" was not found.",
+                L"Place the launcher in the game's folder, beside fine.weather, rain.weather and snow.weather, "
+                L"and start it there."};
     if (isInUse(code)) return {file + L" is in use by another program.", L"Close that program and try again."};
     return {file + L" can't be read.", L""};
 }

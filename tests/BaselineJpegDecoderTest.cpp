@@ -25,15 +25,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The source folder: the build folder lies somewhere inside it.
-fs::path sourceFolder()
-{
-    for (fs::path folder = programFolder();; folder = folder.parent_path()) {
-        if (fs::exists(folder / "resources" / "pictures" / "background.jpg")) return folder;
-        if (folder == folder.parent_path()) throw std::runtime_error("the source folder is not above the test program");
-    }
-}
-
 fs::path fixtureFolder() { return sourceFolder() / "tests" / "fixtures" / "jpeg"; }
 
 Bytes readFile(const fs::path& file)

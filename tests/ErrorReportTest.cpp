@@ -1,4 +1,6 @@
+#include "launch/WeatherLaunch.h"
 #include "platform/ErrorReport.h"
+#include "platform/SystemError.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/TestFolders.h"
 
@@ -21,7 +23,10 @@ std::wstring systemText(DWORD code)
 
 class ErrorReport : public InFreshFolder {};
 
-TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReason)
+const std::wstring MissingPresetAdvice =
+    L"Place the launcher in the game's folder, beside fine.weather, rain.weather and snow.weather, and start it there.";
+
+TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReasonThenWhereTheLauncherBelongs)
 {
     Win32Platform platform{L"Nimbora 11 demo"};
     try {
@@ -30,9 +35,96 @@ TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReason)
     } catch (const PlatformError& error) {
         const std::wstring expected = L"Can't switch to Rain because \"rain.weather\" was not found.\n\n" +
                                       (folder() / L"rain.weather").wstring() + L"\n\n" +
-                                      systemText(ERROR_FILE_NOT_FOUND);
+                                      systemText(ERROR_FILE_NOT_FOUND) + L"\n\n" + MissingPresetAdvice;
         EXPECT_EQ(errorReportText(error, L"switch to Rain"), expected);
         EXPECT_EQ(errorExitCode(error), static_cast<unsigned>(ERROR_FILE_NOT_FOUND));
+    }
+}
+
+struct AdviceCase {
+    const char* name;
+    Operation operation;
+    DWORD code;
+    const wchar_t* file;
+    std::wstring advice;  // empty: the report ends with the system's reason
+};
+
+class ErrorReportAdvice : public ::testing::TestWithParam<AdviceCase> {};
+
+TEST_P(ErrorReportAdvice, EndsTheReport)
+{
+    const auto& advice = GetParam();
+    const PlatformError error{advice.code, advice.operation, advice.file, L"C:\\Games\\x", {}, L"System text."};
+    const std::wstring expectedEnd = L"\n\nSystem text." + (advice.advice.empty() ? L"" : L"\n\n" + advice.advice);
+    const std::wstring text = errorReportText(error, L"switch to Fine");
+    EXPECT_TRUE(text.ends_with(expectedEnd)) << fs::path(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorReportAdvice,
+    ::testing::Values(
+        AdviceCase{"PresetNotFound", Operation::ReadSource, ERROR_FILE_NOT_FOUND, L"snow.weather", MissingPresetAdvice},
+        AdviceCase{"PresetFolderNotFound", Operation::ReadSource, ERROR_PATH_NOT_FOUND, L"fine.weather",
+                   MissingPresetAdvice},
+        AdviceCase{"PresetUnreadable", Operation::ReadSource, ERROR_READ_FAULT, L"fine.weather", L""},
+        AdviceCase{"GameNotFound", Operation::StartProgram, ERROR_FILE_NOT_FOUND, L"fifa.exe",
+                   L"Place the launcher in the game's folder and start it there."}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// The advice names the presets itself; they must be the ones the launcher opens.
+TEST(ErrorReportText, TheAdviceForAMissingPresetNamesEveryPresetTheLauncherOpens)
+{
+    for (const WeatherPresetEntry& preset : WeatherPresets)
+        EXPECT_NE(MissingPresetAdvice.find(preset.file), std::wstring::npos) << fs::path(preset.file);
+}
+
+// The text with every run of spaces and line ends as one space, as a reader takes it.
+std::string words(std::string_view text)
+{
+    std::string joined;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\r' || c == '\n';
+        if (!space) joined += c;
+        else if (!joined.empty() && joined.back() != ' ') joined += ' ';
+    }
+    return joined;
+}
+
+// Players look their message up in the read-me that comes with the launcher, by the reason it
+// gives after "because".
+TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
+{
+    const std::string readMe = words(readBytes(sourceFolder() / "release" / "Read me.txt"));
+    const struct {
+        Operation operation;
+        DWORD code;
+        const wchar_t* file;
+    } failures[] = {
+        {Operation::ReadSource, ERROR_FILE_NOT_FOUND, L"fine.weather"},
+        {Operation::ReadSource, ERROR_SHARING_VIOLATION, L"fine.weather"},
+        {Operation::ReadSource, ERROR_READ_FAULT, L"fine.weather"},
+        {Operation::WriteDestination, ERROR_FILE_READ_ONLY, L"rna.ini"},
+        {Operation::WriteDestination, ErrorDirectoryNotSupported, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_DISK_FULL, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_ACCESS_DENIED, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_PATH_NOT_FOUND, L"rna.ini"},
+        {Operation::WriteDestination, ERROR_WRITE_FAULT, L"rna.ini"},
+        {Operation::ReplaceDestination, ERROR_SHARING_VIOLATION, L"rna.ini"},
+        {Operation::ReplaceDestination, ERROR_NOT_SAME_DEVICE, L"rna.ini"},
+        {Operation::StartProgram, ERROR_FILE_NOT_FOUND, L"fifa.exe"},
+        {Operation::StartProgram, ERROR_BAD_EXE_FORMAT, L"fifa.exe"},
+        {Operation::StartProgram, ERROR_ACCESS_DENIED, L"fifa.exe"},
+        {Operation::StartProgram, ERROR_NOT_ENOUGH_MEMORY, L"fifa.exe"},
+        {Operation::RunCommand, ERROR_NOT_ENOUGH_MEMORY, L""},
+    };
+    for (const auto& failure : failures) {
+        const PlatformError error{failure.code, failure.operation, failure.file, L"C:\\Games\\x", {}, L"System text."};
+        const std::wstring text = errorReportText(error, L"switch to Fine");
+        const std::wstring firstLine = text.substr(0, text.find(L'\n'));
+        const std::wstring reason = firstLine.substr(firstLine.find(L"because ") + 8);
+        std::string quoted;
+        for (const wchar_t c : reason) quoted += static_cast<char>(c);  // our texts are ASCII
+        EXPECT_NE(readMe.find(quoted), std::string::npos) << "the read-me does not quote: " << quoted;
     }
 }
 

@@ -403,6 +403,9 @@ TEST_F(Launcher, AMissingPresetIsReportedAndEndsTheLauncherWithTheSettingsUntouc
     EXPECT_EQ(windowText(box), L"Nimbora 11 demo");
     EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because \"rain.weather\" was not found.")) << narrow(report);
     EXPECT_NE(report.find((game / L"rain.weather").wstring()), std::wstring::npos) << "no full path";
+    EXPECT_TRUE(report.ends_with(L"\n\nPlace the launcher in the game's folder, beside fine.weather, rain.weather and "
+                                 L"snow.weather, and start it there."))
+        << fs::path(report);
 
     pressKey(VK_RETURN);
     const auto exitCode = launcher->waitForExit();

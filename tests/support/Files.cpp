@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace nimbora::test {
@@ -95,6 +96,14 @@ fs::path programFolder()
     std::wstring path(32768, L'\0');
     path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
     return fs::path(path).parent_path();
+}
+
+fs::path sourceFolder()
+{
+    for (fs::path folder = programFolder();; folder = folder.parent_path()) {
+        if (fs::exists(folder / "resources" / "pictures" / "background.jpg")) return folder;
+        if (folder == folder.parent_path()) throw std::runtime_error("the source folder is not above the test program");
+    }
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

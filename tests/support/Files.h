@@ -48,6 +48,9 @@ std::string patternBytes(std::size_t size, unsigned seed);
 // The folder of the running program, where the build puts the other programs too.
 fs::path programFolder();
 
+// The source folder: the build folder lies somewhere inside it.
+fs::path sourceFolder();
+
 // Polls the condition until it holds or the time is up; returns whether it held. The time is that
 // of an ordinary machine, stretched by timeScale().
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
