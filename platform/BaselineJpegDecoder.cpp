@@ -187,21 +187,111 @@ void readHuffmanTable(ByteReader& in, HuffmanTable& table, TableKind kind)
 
 using QuantTable = std::array<std::uint16_t, 64>;  // in zigzag order
 
-// The entropy-coded data of a scan, read bit by bit. Stuffed zero bytes are dropped; at a marker
-// or the end of the input it supplies zero bits for look-ahead, but taking any of them is an error,
-// which the caller finds out with overran() after each block: decoding made-up bits until then does
-// no harm, and it saves a test on every code.
+// The eight bytes from `bytes` on, the first one highest. (Compilers make this one load.)
+std::uint64_t bigEndian64(const std::uint8_t* bytes)
+{
+    return std::uint64_t{bytes[0]} << 56 | std::uint64_t{bytes[1]} << 48 | std::uint64_t{bytes[2]} << 40 |
+           std::uint64_t{bytes[3]} << 32 | std::uint64_t{bytes[4]} << 24 | std::uint64_t{bytes[5]} << 16 |
+           std::uint64_t{bytes[6]} << 8 | std::uint64_t{bytes[7]};
+}
+
+// The bytes of the entropy-coded data of a scan. Stuffed zero bytes are dropped; at a marker or
+// the end of the input, zero bytes are made up for look-ahead, and counted, as taking any of their
+// bits is an error.
+class EntropyData {
+public:
+    EntropyData(Bytes data, std::size_t position) : data_(data), position_(position) {}
+
+    // `bits` with the next `count` bytes appended.
+    std::uint64_t append(std::uint64_t bits, int count);
+
+    // The bits made up so far.
+    int padding() const { return padding_; }
+
+    // Reads the restart marker that must come next.
+    void restart(int number)
+    {
+        const std::size_t next = finish();
+        require(next < data_.size() && data_[next] == 0xFF);
+        position_ = next + 1;
+        while (position_ < data_.size() && data_[position_] == 0xFF) ++position_;
+        require(position_ < data_.size() && data_[position_] == kRst0 + number);
+        ++position_;
+    }
+
+    // Ends the entropy-coded data; returns where the marker after it starts.
+    std::size_t finish()
+    {
+        padding_ = 0;
+        atMarker_ = false;
+        return position_;
+    }
+
+private:
+    std::uint64_t nextByte()
+    {
+        if (!atMarker_ && position_ < data_.size()) {
+            const std::uint8_t byte = data_[position_];
+            if (byte != 0xFF) {
+                ++position_;
+                return byte;
+            }
+            if (position_ + 1 < data_.size() && data_[position_ + 1] == 0x00) {
+                position_ += 2;
+                return 0xFF;
+            }
+            atMarker_ = true;  // stay on the marker
+        }
+        padding_ += 8;
+        return 0;
+    }
+
+    Bytes data_;
+    std::size_t position_;
+    int padding_ = 0;
+    bool atMarker_ = false;
+};
+
+// Not written in the class, so that compilers keep it out of line: the test before it is what
+// belongs in the loops that read a block.
+std::uint64_t EntropyData::append(std::uint64_t bits, int count)
+{
+    // Usually the next eight bytes hold no 0xFF, and those wanted are taken in one go, without a
+    // branch that depends on how many they are. (At a marker, position_ stays on its 0xFF.)
+    if (data_.size() - position_ >= 8) {
+        const std::uint64_t next = bigEndian64(data_.data() + position_);
+        const std::uint64_t inverted = ~next;  // 0xFF bytes become zero bytes
+        const std::uint64_t zeroBytes = (inverted - 0x0101010101010101) & ~inverted & 0x8080808080808080;
+        const std::uint64_t wanted = ~std::uint64_t{0} << (64 - 8 * count);
+        if ((zeroBytes & wanted) == 0) {  // may see a zero byte that is not one, which is harmless
+            position_ += static_cast<std::size_t>(count);
+            return bits << (4 * count) << (4 * count) | next >> (64 - 8 * count);
+        }
+    }
+    for (int i = 0; i < count; ++i) bits = bits << 8 | nextByte();
+    return bits;
+}
+
+// The entropy-coded data read bit by bit. Taking made-up bits is found out with overran() after
+// each block: decoding them until then does no harm, and it saves a test on every code.
 //
 // The buffer is filled up before every code and every value whose bits are read, whenever fewer
-// than 32 bits are left. Where the data ends, and so whether a marker follows at the right place,
-// depends on when it is filled, so a faster way of reading must fill it at those same moments.
+// than 32 bits are left, with as many bytes as fit. Where the data ends, and so whether a marker
+// follows at the right place, depends on when it is filled, so a faster way of reading must fill
+// it at those same moments.
+//
+// It is small and copied into the loop that reads a block, where it can live in registers.
 class BitReader {
 public:
-    BitReader(Bytes data, std::size_t position) : data_(data), position_(position) {}
+    explicit BitReader(EntropyData& data) : data_(&data) {}
 
     void fill()
     {
-        if (count_ < 32) refill();
+        if (count_ < 32) {
+            const int bytes = (64 - count_) / 8;
+            buffer_ = data_->append(buffer_, bytes);
+            count_ += 8 * bytes;
+        }
     }
 
     // What the next kFastBits bits say; fill() must have been called since the last skip.
@@ -237,64 +327,34 @@ public:
     }
 
     // Whether made-up bits have been taken.
-    bool overran() const { return count_ < padding_; }
+    bool overran() const { return count_ < data_->padding(); }
 
     // Drops the rest of the current byte and reads the restart marker that must follow.
     void restart(int number)
     {
-        const std::size_t next = finish();
-        require(next < data_.size() && data_[next] == 0xFF);
-        position_ = next + 1;
-        while (position_ < data_.size() && data_[position_] == 0xFF) ++position_;
-        require(position_ < data_.size() && data_[position_] == kRst0 + number);
-        ++position_;
+        empty();
+        data_->restart(number);
     }
 
     // Ends the entropy-coded data; returns where the marker after it starts.
     std::size_t finish()
     {
-        buffer_ = 0;
-        count_ = 0;
-        padding_ = 0;
-        atMarker_ = false;
-        return position_;
+        empty();
+        return data_->finish();
     }
 
 private:
-    void refill()
+    void empty()
     {
-        while (count_ <= 56) {
-            buffer_ = buffer_ << 8 | nextByte();
-            count_ += 8;
-        }
+        buffer_ = 0;
+        count_ = 0;
     }
 
-    std::uint64_t nextByte()
-    {
-        if (!atMarker_ && position_ < data_.size()) {
-            const std::uint8_t byte = data_[position_];
-            if (byte != 0xFF) {
-                ++position_;
-                return byte;
-            }
-            if (position_ + 1 < data_.size() && data_[position_ + 1] == 0x00) {
-                position_ += 2;
-                return 0xFF;
-            }
-            atMarker_ = true;  // stay on the marker
-        }
-        padding_ += 8;
-        return 0;
-    }
-
-    Bytes data_;
-    std::size_t position_;
-    // The lowest count_ bits are unread, the lowest padding_ of them made up. After a block that
-    // overran, count_ is below padding_, and stays so.
+    EntropyData* data_;
+    // The lowest count_ bits are unread, the lowest data_->padding() of them made up. After a block
+    // that overran, count_ is below that, and stays so.
     std::uint64_t buffer_ = 0;
     int count_ = 0;
-    int padding_ = 0;
-    bool atMarker_ = false;
 };
 
 // The coefficients of one block, dequantised, in natural order. Each is kept within 16 bits, as
@@ -354,26 +414,26 @@ constexpr std::int32_t kSecondPassBias = (1 << (kFinalBits - 1)) + (128 << kFina
 // Samples for every 32-bit output of the second pass with its bias: the output shifted down by
 // kFinalBits, clamped to 0..255, looked up by the top 32 - kFinalBits bits of the output as they
 // are (so a negative output comes after the positive ones). Clamping each sample by comparison
-// costs more than the rest of its work. Made when first needed; 16 KiB that the program file does
-// not have to carry.
+// costs more than the rest of its work. Made once, when first needed: 16 KiB that the program file
+// does not have to carry.
 class SampleLimit {
 public:
     static const SampleLimit& get()
     {
-        static const SampleLimit limit;
-        return limit;
+        static const auto limit = std::make_unique<const SampleLimit>();
+        return *limit;
     }
-
-    std::uint8_t operator()(std::int32_t value) const { return samples_[static_cast<std::uint32_t>(value) >> kFinalBits]; }
-
-private:
-    static constexpr int kSize = 1 << (32 - kFinalBits);
 
     SampleLimit()
     {
         for (int i = 0; i < kSize; ++i)
             samples_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(i < kSize / 2 ? i : i - kSize, 0, 255));
     }
+
+    std::uint8_t operator()(std::int32_t value) const { return samples_[static_cast<std::uint32_t>(value) >> kFinalBits]; }
+
+private:
+    static constexpr int kSize = 1 << (32 - kFinalBits);
 
     std::array<std::uint8_t, kSize> samples_;
 };
@@ -429,65 +489,65 @@ void inverse8(const Input* in, int step, std::int32_t bias, Output output)
     output(7, sum0 - odd3);
 }
 
-// One column of the first pass into column `column` of `work`.
-template <int Inputs>
-void firstPassColumn(const std::int16_t* in, std::int32_t* work)
-{
-    inverse8<Inputs>(in, 8, kFirstPassBias, [&](int row, std::int32_t value) {
-        work[row * 8] = clampBetweenPasses(value >> (kConstBits - kPass1Bits));
-    });
-}
-
-// One row of the second pass, of which only the first `Inputs` can be other than zero.
-template <int Inputs>
-void secondPassRow(const std::int32_t* in, std::uint8_t* out, const SampleLimit& limit)
-{
-    inverse8<Inputs>(in, 1, kSecondPassBias, [&](int x, std::int32_t value) { out[x] = limit(value); });
-}
-
-// The number of transform inputs to use for coefficients up to `last` (counted from 0): 1, 4 or 8.
-constexpr int inputsFor(int last) { return last == 0 ? 1 : last < 4 ? 4 : 8; }
-
-// A block at the resolution of the picture: 8 x 8 samples.
-void inverseDct8x8(const Block& block, std::uint8_t* out, std::size_t stride)
+// A block at the resolution of the picture, 8 x 8 samples, whose coefficients all lie in its first
+// Rows rows and Columns columns. Each size of that corner has a transform of its own, with no
+// decisions inside: a decision per column or row that depends on the picture goes wrong often
+// enough to cost more than the work it saves.
+//
+// Leaves the block's coefficients zero, as the next block expects them, clearing only that corner.
+template <int Rows, int Columns>
+void inverseDct8x8(Block& block, std::uint8_t* out, std::size_t stride)
 {
     const SampleLimit& limit = SampleLimit::get();
-    const std::uint64_t present = block.present;
-    const std::int16_t* coefficients = block.coefficients.data();
-    if ((present & ~std::uint64_t{1}) == 0) {  // only the average: every sample the same
-        const std::int32_t flat = clampBetweenPasses(coefficients[0] * (1 << kPass1Bits));
-        const std::uint8_t sample = limit(flat * (1 << kConstBits) + kSecondPassBias);
-        for (int row = 0; row < 8; ++row, out += stride) std::fill_n(out, 8, sample);
-        return;
+    std::int16_t* coefficients = block.coefficients.data();
+    std::array<std::int32_t, 64> work;
+    const auto secondPassRow = [&](const std::int32_t* in, std::uint8_t* to) {
+        if constexpr (Columns == 1) {
+            std::fill_n(to, 8, limit(in[0] * (1 << kConstBits) + kSecondPassBias));
+        } else {
+            inverse8<Columns>(in, 1, kSecondPassBias, [&](int x, std::int32_t value) { to[x] = limit(value); });
+        }
+    };
+    if constexpr (Rows == 1) {
+        // Every column is flat, and so every row the same.
+        for (int column = 0; column < Columns; ++column)
+            work[static_cast<std::size_t>(column)] = clampBetweenPasses(coefficients[column] * (1 << kPass1Bits));
+        secondPassRow(work.data(), out);
+        for (int row = 1; row < 8; ++row) std::copy_n(out, 8, out + row * stride);
+    } else {
+        for (int column = 0; column < Columns; ++column) {
+            std::int32_t* to = work.data() + column;
+            inverse8<Rows>(coefficients + column, 8, kFirstPassBias, [&](int row, std::int32_t value) {
+                to[row * 8] = clampBetweenPasses(value >> (kConstBits - kPass1Bits));
+            });
+        }
+        for (int row = 0; row < 8; ++row) secondPassRow(work.data() + row * 8, out + row * stride);
     }
+    for (int row = 0; row < Rows; ++row) std::fill_n(coefficients + row * 8, Columns, 0);
+}
+
+using InverseDct = void (*)(Block&, std::uint8_t*, std::size_t);
+
+// The transforms for each size of the corner that holds the coefficients: 1, 2, 4 or 8 rows, and as
+// many columns.
+template <int Rows>
+constexpr std::array<InverseDct, 4> kTransformsWithRows = {inverseDct8x8<Rows, 1>, inverseDct8x8<Rows, 2>,
+                                                           inverseDct8x8<Rows, 4>, inverseDct8x8<Rows, 8>};
+constexpr std::array<std::array<InverseDct, 4>, 4> kTransforms = {kTransformsWithRows<1>, kTransformsWithRows<2>,
+                                                                  kTransformsWithRows<4>, kTransformsWithRows<8>};
+// Which of those covers a last row or column.
+constexpr std::array<std::uint8_t, 8> kCornerSize = {0, 1, 2, 2, 3, 3, 3, 3};
+
+void inverseDctFullSize(Block& block, std::uint8_t* out, std::size_t stride)
+{
+    const std::uint64_t present = block.present;
     // The columns that have coefficients, folded into one byte.
     std::uint64_t columns = present | present >> 32;
     columns |= columns >> 16;
     columns |= columns >> 8;
     const int lastColumn = std::bit_width(static_cast<unsigned>(columns & 0xFF)) - 1;
     const int lastRow = (std::bit_width(present) - 1) / 8;
-    const int rowInputs = inputsFor(lastRow);
-    const int columnInputs = inputsFor(lastColumn);
-
-    std::array<std::int32_t, 64> work;
-    for (int column = 0; column < columnInputs; ++column) {
-        const std::int16_t* in = coefficients + column;
-        std::int32_t* to = work.data() + column;
-        if ((present >> column & 0x0101010101010100) == 0) {  // nothing below the first row
-            const std::int32_t flat = clampBetweenPasses(in[0] * (1 << kPass1Bits));
-            for (int row = 0; row < 8; ++row) to[row * 8] = flat;
-        } else if (rowInputs == 4) {
-            firstPassColumn<4>(in, to);
-        } else {
-            firstPassColumn<8>(in, to);
-        }
-    }
-    for (int row = 0; row < 8; ++row, out += stride) {
-        const std::int32_t* in = work.data() + row * 8;
-        if (columnInputs == 1) std::fill_n(out, 8, limit(in[0] * (1 << kConstBits) + kSecondPassBias));
-        else if (columnInputs == 4) secondPassRow<4>(in, out, limit);
-        else secondPassRow<8>(in, out, limit);
-    }
+    kTransforms[kCornerSize[static_cast<std::size_t>(lastRow)]][kCornerSize[static_cast<std::size_t>(lastColumn)]](block, out, stride);
 }
 
 // sqrt(2) * cos(k * pi / 32) for k = 0 to 16.
@@ -536,7 +596,7 @@ auto inverse1d(const Input* in, int step)
 // Height samples. Such components are rare, so this is the plain way, skipping zeros only where a
 // column or row of the first pass holds nothing but its first value.
 template <int Width, int Height>
-void inverseDctEnlarged(const Block& block, std::uint8_t* out, std::size_t stride)
+void inverseDctEnlarged(Block& block, std::uint8_t* out, std::size_t stride)
 {
     std::array<std::int32_t, 8 * Height> work;
     for (int column = 0; column < 8; ++column) {
@@ -560,14 +620,13 @@ void inverseDctEnlarged(const Block& block, std::uint8_t* out, std::size_t strid
         const auto values = inverse1d<Width>(in, 1);
         for (int x = 0; x < Width; ++x) out[x] = finalSample(values[static_cast<std::size_t>(x)]);
     }
+    block.coefficients = {};
 }
-
-using InverseDct = void (*)(const Block&, std::uint8_t*, std::size_t);
 
 InverseDct inverseDctFor(bool doubleWidth, bool doubleHeight)
 {
     if (doubleWidth) return doubleHeight ? inverseDctEnlarged<16, 16> : inverseDctEnlarged<16, 8>;
-    return doubleHeight ? inverseDctEnlarged<8, 16> : inverseDct8x8;
+    return doubleHeight ? inverseDctEnlarged<8, 16> : inverseDctFullSize;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -607,20 +666,19 @@ constexpr ColourTables makeColourTables()
 constexpr ColourTables kColour = makeColourTables();
 
 // Red, green and blue clamped to 0..255 and put in their places in a pixel, from -kLimitOffset
-// on. Made when first needed, like SampleLimit.
+// on. Made once, when first needed, like SampleLimit.
 class ChannelLimits {
 public:
     static const ChannelLimits& get()
     {
-        static const ChannelLimits limits;
-        return limits;
+        static const auto limits = std::make_unique<const ChannelLimits>();
+        return *limits;
     }
 
     std::array<std::uint32_t, 256 + 2 * kLimitOffset> red;
     std::array<std::uint32_t, 256 + 2 * kLimitOffset> green;
     std::array<std::uint32_t, 256 + 2 * kLimitOffset> blue;
 
-private:
     ChannelLimits()
     {
         for (std::size_t i = 0; i < blue.size(); ++i) {
@@ -843,9 +901,10 @@ private:
             component.samples = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(component.stride) * keptRows);
         }
 
-        BitReader bits{jpeg_, in_.position()};
+        EntropyData data{jpeg_, in_.position()};
+        BitReader bits{data};
         int restartNumber = 0;
-        Block block;
+        Block block{};  // each transform leaves it zero again
         for (int mcuY = 0; mcuY < down; ++mcuY) {
             for (int mcuX = 0; mcuX < across; ++mcuX) {
                 const int mcu = mcuY * across + mcuX;
@@ -876,16 +935,17 @@ private:
         for (int i = 0; i < count; ++i) scan[i].component->decoded = true;
     }
 
-    // Reads the next block of a component. Coefficients are dequantised within 16 bits; a small
+    // Reads the next block of a component into `block`, which is all zero. Coefficients are dequantised within 16 bits; a small
     // value times a small quantiser stays within them anyway, which saves the clamping of every
     // AC coefficient of most pictures (Clamped false, where all of the component's quantisers are
     // at most 32).
     template <bool Clamped>
-    static void decodeBlock(BitReader& bits, ScanComponent& scanned, Block& block)
+    static void decodeBlock(BitReader& reader, ScanComponent& scanned, Block& block)
     {
+        // A copy of the reader's state can stay in registers: nothing but this function sees it.
+        // (A failure leaves it unused.)
+        BitReader bits = reader;
         const QuantTable& quant = *scanned.quant;
-        block.coefficients.fill(0);
-
         bits.fill();
         const FastCode& dcCode = bits.lookUp(*scanned.dc);
         int difference = 0;
@@ -951,6 +1011,7 @@ private:
         }
         require(!bits.overran());  // the data ended inside the block
         block.present = present;
+        reader = bits;
     }
 
     ColourSpace colourSpace() const
