@@ -202,8 +202,8 @@ class EntropyData {
 public:
     EntropyData(Bytes data, std::size_t position) : data_(data), position_(position) {}
 
-    // `bits` with the next `count` bytes appended.
-    std::uint64_t append(std::uint64_t bits, int count);
+    // The next `count` bytes (1 to 8), the first one highest in the word, below them zeros.
+    std::uint64_t take(int count);
 
     // The bits made up so far.
     int padding() const { return padding_; }
@@ -254,7 +254,7 @@ private:
 
 // Not written in the class, so that compilers keep it out of line: the test before it is what
 // belongs in the loops that read a block.
-std::uint64_t EntropyData::append(std::uint64_t bits, int count)
+std::uint64_t EntropyData::take(int count)
 {
     // Usually the next eight bytes hold no 0xFF, and those wanted are taken in one go, without a
     // branch that depends on how many they are. (At a marker, position_ stays on its 0xFF.)
@@ -265,11 +265,12 @@ std::uint64_t EntropyData::append(std::uint64_t bits, int count)
         const std::uint64_t wanted = ~std::uint64_t{0} << (64 - 8 * count);
         if ((zeroBytes & wanted) == 0) {  // may see a zero byte that is not one, which is harmless
             position_ += static_cast<std::size_t>(count);
-            return bits << (4 * count) << (4 * count) | next >> (64 - 8 * count);
+            return next & wanted;
         }
     }
-    for (int i = 0; i < count; ++i) bits = bits << 8 | nextByte();
-    return bits;
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < count; ++i) bytes |= nextByte() << (56 - 8 * i);
+    return bytes;
 }
 
 // The entropy-coded data read bit by bit. Taking made-up bits is found out with overran() after
@@ -280,7 +281,8 @@ std::uint64_t EntropyData::append(std::uint64_t bits, int count)
 // follows at the right place, depends on when it is filled, so a faster way of reading must fill
 // it at those same moments.
 //
-// It is small and copied into the loop that reads a block, where it can live in registers.
+// It is small and copied into the loop that reads a block, where it can live in registers. The
+// next bit is the highest of the buffer, so that looking up a code takes a constant shift.
 class BitReader {
 public:
     explicit BitReader(EntropyData& data) : data_(&data) {}
@@ -289,7 +291,7 @@ public:
     {
         if (count_ < 32) {
             const int bytes = (64 - count_) / 8;
-            buffer_ = data_->append(buffer_, bytes);
+            buffer_ |= data_->take(bytes) >> count_;
             count_ += 8 * bytes;
         }
     }
@@ -297,15 +299,31 @@ public:
     // What the next kFastBits bits say; fill() must have been called since the last skip.
     const FastCode& lookUp(const HuffmanTable& table) const
     {
-        return table.fast[static_cast<std::size_t>(buffer_ >> (count_ - kFastBits)) & ((1u << kFastBits) - 1)];
+        return table.fast[static_cast<std::size_t>(buffer_ >> (64 - kFastBits))];
     }
 
-    void skip(int bits) { count_ -= bits; }
+    void skip(int bits)
+    {
+        buffer_ <<= bits;
+        count_ -= bits;
+    }
+
+    // Skips a code and the value after it, filling up in between if the buffer runs low there.
+    void skip(int codeLength, int valueLength)
+    {
+        if (count_ - codeLength >= 32) {
+            skip(codeLength + valueLength);
+        } else {
+            skip(codeLength);
+            fill();
+            skip(valueLength);
+        }
+    }
 
     // The symbol of the next code, which is longer than kFastBits.
     int decodeLong(const HuffmanTable& table)
     {
-        const unsigned window = static_cast<unsigned>(buffer_ >> (count_ - 16)) & 0xFFFF;
+        const auto window = static_cast<unsigned>(buffer_ >> 48);
         for (int length = kFastBits + 1; length <= 16; ++length) {
             const int code = static_cast<int>(window >> (16 - length));
             if (code <= table.maxCode[length]) {
@@ -321,7 +339,7 @@ public:
     {
         if (count == 0) return 0;
         fill();
-        const int bits = static_cast<int>(buffer_ >> (count_ - count)) & ((1 << count) - 1);
+        const auto bits = static_cast<int>(buffer_ >> (64 - count));
         skip(count);
         return extend(bits, count);
     }
@@ -351,8 +369,8 @@ private:
     }
 
     EntropyData* data_;
-    // The lowest count_ bits are unread, the lowest data_->padding() of them made up. After a block
-    // that overran, count_ is below that, and stays so.
+    // The highest count_ bits are unread, the lowest data_->padding() of those made up, and the bits
+    // below them zero. After a block that overran, count_ is below data_->padding(), and stays so.
     std::uint64_t buffer_ = 0;
     int count_ = 0;
 };
@@ -710,9 +728,6 @@ struct Component {
 
 enum class ColourSpace { Grey, YCbCr, Rgb };
 
-// The rows of pixels converted at a time, when a picture held whole is handed over.
-constexpr int kRowsPerHandover = 16;
-
 class Decoder {
 public:
     Decoder(Bytes jpeg, PictureRowSink& sink) : jpeg_(jpeg), in_(jpeg), sink_(sink) {}
@@ -737,10 +752,7 @@ public:
         }
         require(!components_.empty());
         for (const Component& component : components_) require(component.decoded);
-        if (!begun_) {  // after several scans
-            for (int top = 0; top < height_; top += kRowsPerHandover)
-                handOverRows(top, std::min(top + kRowsPerHandover, height_), 0);
-        }
+        if (!begun_) handOverRows(0, height_, 0);  // after several scans
     }
 
 private:
@@ -950,9 +962,7 @@ private:
         const FastCode& dcCode = bits.lookUp(*scanned.dc);
         int difference = 0;
         if (dcCode.valueLength != 0) {
-            bits.skip(dcCode.codeLength);
-            bits.fill();
-            bits.skip(dcCode.valueLength);
+            bits.skip(dcCode.codeLength, dcCode.valueLength);
             difference = dcCode.value;
         } else {
             int category = 0;
@@ -976,9 +986,7 @@ private:
             const FastCode& code = bits.lookUp(ac);
             int value = 0;
             if (code.valueLength != 0) {  // the most common case: a short code and a small value
-                bits.skip(code.codeLength);
-                bits.fill();
-                bits.skip(code.valueLength);
+                bits.skip(code.codeLength, code.valueLength);
                 k += code.symbol >> 4;
                 require(k < 64);
                 value = code.value;
@@ -1050,23 +1058,23 @@ private:
         }
     }
 
-    // Turns rows [top, bottom) of the picture into pixels and hands them over; the samples kept
-    // start at row `keptFrom`.
+    // Turns rows [top, bottom) of the picture into pixels and hands them over, one at a time, which
+    // keeps what the decoder touches small; the samples kept start at row `keptFrom`.
     void handOverRows(int top, int bottom, int keptFrom)
     {
         if (!begun_) {
             sink_.begin(width_, height_);
             begun_ = true;
-            pixels_.resize(static_cast<std::size_t>(width_) * std::max(8 * maxV_, kRowsPerHandover));
+            pixels_.resize(static_cast<std::size_t>(width_));
         }
         const ColourSpace space = colourSpace();
         for (int y = top; y < bottom; ++y) {
             std::array<const std::uint8_t*, 3> rows{};
             for (std::size_t c = 0; c < components_.size(); ++c)
                 rows[c] = components_[c].samples.get() + static_cast<std::size_t>(y - keptFrom) * components_[c].stride;
-            convertRow(space, rows, pixels_.data() + static_cast<std::size_t>(y - top) * width_, width_);
+            convertRow(space, rows, pixels_.data(), width_);
+            sink_.rows(y, 1, pixels_.data(), static_cast<std::size_t>(width_));
         }
-        sink_.rows(top, bottom - top, pixels_.data(), static_cast<std::size_t>(width_));
     }
 
     struct HuffmanTables {
@@ -1091,7 +1099,7 @@ private:
     int mcusDown_ = 0;
     std::vector<Component> components_;
     bool begun_ = false;                 // whether the sink has been told the size
-    std::vector<std::uint32_t> pixels_;  // rows of pixels on their way to the sink
+    std::vector<std::uint32_t> pixels_;  // a row of pixels on its way to the sink
 };
 
 // Collects the rows into a Picture.
