@@ -843,26 +843,30 @@ private:
         if (code == kApp14 && startsWith("Adobe", 12)) adobeTransform_ = data[11];
     }
 
-    struct ScanComponent;
-    using BlockReader = void (*)(BitReader&, ScanComponent&, Block&);
-
     struct ScanComponent {
         Component* component;
         const HuffmanTable* dc;
         const HuffmanTable* ac;
         const QuantTable* quant;
-        BlockReader readBlock;
         InverseDct inverseDct;
         int h;  // blocks per MCU
         int v;
         std::int16_t prediction;
     };
 
+    struct Scan {
+        std::array<ScanComponent, 3> components;
+        int count;
+        int across;  // MCUs
+        int down;
+        int mcuHeight;  // rows of samples
+        bool onlyScan;  // of every component
+    };
+
     // Whether AC values, at most 10 bits, times these quantisers may need more than 16 bits.
-    static BlockReader blockReaderFor(const QuantTable& quant)
+    static bool needsClamping(const QuantTable& quant)
     {
-        const bool small = std::all_of(quant.begin() + 1, quant.end(), [](int value) { return value <= 32; });
-        return small ? decodeBlock<false> : decodeBlock<true>;
+        return std::any_of(quant.begin() + 1, quant.end(), [](int value) { return value > 32; });
     }
 
     void decodeScan(ByteReader& in)
@@ -870,15 +874,17 @@ private:
         require(!components_.empty());
         const int count = in.byte();
         require(count >= 1 && count <= static_cast<int>(components_.size()));
-        std::array<ScanComponent, 3> scan{};
+        Scan scan{};
+        scan.count = count;
         int blocksPerMcu = 0;
+        bool clamped = false;
         for (int i = 0; i < count; ++i) {
             const int id = in.byte();
             const int tables = in.byte();
             const auto found = std::find_if(components_.begin(), components_.end(),
                                             [&](const Component& component) { return component.id == id; });
             require(found != components_.end() && !found->decoded);
-            for (int j = 0; j < i; ++j) require(scan[j].component != &*found);
+            for (int j = 0; j < i; ++j) require(scan.components[j].component != &*found);
             const int dc = tables >> 4;
             const int ac = tables & 15;
             require(dc < kTableSlots && ac < kTableSlots && tables_->dc[static_cast<std::size_t>(dc)].defined &&
@@ -887,9 +893,10 @@ private:
             const int h = count == 1 ? 1 : found->h;
             const int v = count == 1 ? 1 : found->v;
             const QuantTable& quant = quantTables_[found->quantTable];
-            scan[i] = {&*found, &tables_->dc[static_cast<std::size_t>(dc)], &tables_->ac[static_cast<std::size_t>(ac)], &quant,
-                       blockReaderFor(quant), inverseDctFor(found->doubleWidth, found->doubleHeight), h, v, 0};
+            scan.components[i] = {&*found, &tables_->dc[static_cast<std::size_t>(dc)], &tables_->ac[static_cast<std::size_t>(ac)],
+                                  &quant, inverseDctFor(found->doubleWidth, found->doubleHeight), h, v, 0};
             blocksPerMcu += h * v;
+            clamped = clamped || needsClamping(quant);
         }
         const int spectralStart = in.byte();
         const int spectralEnd = in.byte();
@@ -897,66 +904,72 @@ private:
         require(in.atEnd() && spectralStart == 0 && spectralEnd == 63 && approximation == 0);
         require(blocksPerMcu <= kMaxBlocksPerMcu);
 
-        const int across = count == 1 ? ceilDiv(scan[0].component->width, 8) : mcusAcross_;
-        const int down = count == 1 ? ceilDiv(scan[0].component->height, 8) : mcusDown_;
+        const Component& first = *scan.components[0].component;
+        scan.across = count == 1 ? ceilDiv(first.width, 8) : mcusAcross_;
+        scan.down = count == 1 ? ceilDiv(first.height, 8) : mcusDown_;
         // Every block takes at least two bits, which bounds what a small input can make us allocate.
-        const long long blocks = 1LL * across * down * blocksPerMcu;
+        const long long blocks = 1LL * scan.across * scan.down * blocksPerMcu;
         require((blocks + 3) / 4 <= static_cast<long long>(in_.remaining()));
 
         // A scan of every component is the only one: its rows of MCUs are turned into pixels as they
         // come, so only one of them is kept. Otherwise the components are kept whole until the end.
-        const bool onlyScan = count == static_cast<int>(components_.size());
-        const int mcuHeight = count == 1 ? (scan[0].component->doubleHeight ? 16 : 8) : 8 * maxV_;
-        const int keptRows = onlyScan ? mcuHeight : mcusDown_ * maxV_ * 8;
+        scan.onlyScan = count == static_cast<int>(components_.size());
+        scan.mcuHeight = count == 1 ? (first.doubleHeight ? 16 : 8) : 8 * maxV_;
+        const int keptRows = scan.onlyScan ? scan.mcuHeight : mcusDown_ * maxV_ * 8;
         for (int i = 0; i < count; ++i) {
-            Component& component = *scan[i].component;
+            Component& component = *scan.components[i].component;
             component.samples = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(component.stride) * keptRows);
         }
 
         EntropyData data{jpeg_, in_.position()};
-        BitReader bits{data};
+        in_.moveTo(clamped ? decodeMcus<true>(scan, data) : decodeMcus<false>(scan, data));
+        for (int i = 0; i < count; ++i) scan.components[i].component->decoded = true;
+    }
+
+    // Decodes the MCUs of a scan; returns where the marker after them starts.
+    template <bool Clamped>
+    std::size_t decodeMcus(Scan& scan, EntropyData& data)
+    {
+        BitReader bits{data};  // in registers, as long as no function but these sees it
         int restartNumber = 0;
         Block block{};  // each transform leaves it zero again
-        for (int mcuY = 0; mcuY < down; ++mcuY) {
-            for (int mcuX = 0; mcuX < across; ++mcuX) {
-                const int mcu = mcuY * across + mcuX;
+        for (int mcuY = 0; mcuY < scan.down; ++mcuY) {
+            for (int mcuX = 0; mcuX < scan.across; ++mcuX) {
+                const int mcu = mcuY * scan.across + mcuX;
                 if (restartInterval_ > 0 && mcu > 0 && mcu % restartInterval_ == 0) {
                     bits.restart(restartNumber);
                     restartNumber = (restartNumber + 1) % 8;
-                    for (int i = 0; i < count; ++i) scan[i].prediction = 0;
+                    for (int i = 0; i < scan.count; ++i) scan.components[i].prediction = 0;
                 }
-                for (int i = 0; i < count; ++i) {
-                    ScanComponent& scanned = scan[i];
+                for (int i = 0; i < scan.count; ++i) {
+                    ScanComponent& scanned = scan.components[i];
                     const Component& component = *scanned.component;
                     const auto stride = static_cast<std::size_t>(component.stride);
                     const int blockWidth = component.doubleWidth ? 16 : 8;
                     const int blockHeight = component.doubleHeight ? 16 : 8;
                     for (int y = 0; y < scanned.v; ++y) {
                         for (int x = 0; x < scanned.h; ++x) {
-                            const auto row = static_cast<std::size_t>((onlyScan ? 0 : mcuY * mcuHeight) + y * blockHeight);
+                            const auto row = static_cast<std::size_t>((scan.onlyScan ? 0 : mcuY * scan.mcuHeight) + y * blockHeight);
                             const auto column = static_cast<std::size_t>((mcuX * scanned.h + x) * blockWidth);
-                            scanned.readBlock(bits, scanned, block);
+                            decodeBlock<Clamped>(bits, scanned, block);
                             scanned.inverseDct(block, component.samples.get() + row * stride + column, stride);
                         }
                     }
                 }
             }
-            if (onlyScan) handOverRows(mcuY * mcuHeight, std::min((mcuY + 1) * mcuHeight, height_), mcuY * mcuHeight);
+            if (scan.onlyScan)
+                handOverRows(mcuY * scan.mcuHeight, std::min((mcuY + 1) * scan.mcuHeight, height_), mcuY * scan.mcuHeight);
         }
-        in_.moveTo(bits.finish());
-        for (int i = 0; i < count; ++i) scan[i].component->decoded = true;
+        return bits.finish();
     }
 
-    // Reads the next block of a component into `block`, which is all zero. Coefficients are dequantised within 16 bits; a small
-    // value times a small quantiser stays within them anyway, which saves the clamping of every
-    // AC coefficient of most pictures (Clamped false, where all of the component's quantisers are
-    // at most 32).
+    // Reads the next block of a component into `block`, which is all zero. Coefficients are
+    // dequantised within 16 bits; a small value times a small quantiser stays within them anyway,
+    // which saves the clamping of every AC coefficient of most pictures (Clamped false, where all
+    // of the scan's quantisers are at most 32).
     template <bool Clamped>
-    static void decodeBlock(BitReader& reader, ScanComponent& scanned, Block& block)
+    static void decodeBlock(BitReader& bits, ScanComponent& scanned, Block& block)
     {
-        // A copy of the reader's state can stay in registers: nothing but this function sees it.
-        // (A failure leaves it unused.)
-        BitReader bits = reader;
         const QuantTable& quant = *scanned.quant;
         bits.fill();
         const FastCode& dcCode = bits.lookUp(*scanned.dc);
@@ -1019,7 +1032,6 @@ private:
         }
         require(!bits.overran());  // the data ended inside the block
         block.present = present;
-        reader = bits;
     }
 
     ColourSpace colourSpace() const
