@@ -15,9 +15,10 @@
 // subsampled chroma come out the same as from that decoder; enlarged chroma may differ by a step now
 // and then, as our 16-point transform rounds its own way.
 //
-// Where the time goes, for pictures like ours (4:4:4, quality 90): reading the Huffman codes, the
-// inverse DCT and the colour conversion, in about equal parts. Each shortcut below gives exactly the
-// result of the long way, so that the pixels do not depend on which one a block takes.
+// Where the time goes, for pictures like ours (4:4:4, quality 90): reading the Huffman codes takes
+// some three fifths of it, the inverse DCT a quarter, the colour conversion a tenth. Each shortcut
+// below gives exactly the result of the long way, so that the pixels do not depend on which one a
+// block takes; and the bytes read from the input, and so the errors, are the same as before them.
 
 #include "platform/BaselineJpegDecoder.h"
 
