@@ -8,6 +8,10 @@
 // it; a run decodes every picture of a set as often as fills about 50 ms. The sets, and the two
 // ways of decoding (into a Picture, and row by row to a receiver that only looks at the rows),
 // take turns within each run, so that a busy machine slows them alike. Not part of the tests.
+//
+// Into a Picture includes getting the memory for a new picture, as the launcher does; where first
+// touching fresh memory is slow (on the virtual machines we build on, several milliseconds per MiB,
+// also natively), that takes longer than decoding. Row by row is the decoder's own work.
 
 #include "platform/BaselineJpegDecoder.h"
 #include "platform/PlatformError.h"
