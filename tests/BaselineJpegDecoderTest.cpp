@@ -9,16 +9,56 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <random>
 #include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Every allocation of this test program is counted, so that a test can see how much memory the
+// decoder holds at most. (A replaced operator new serves the whole program.)
+namespace {
+
+std::atomic<std::size_t> allocatedBytes{0};
+std::atomic<std::size_t> peakAllocatedBytes{0};
+
+// Room before each block for its size, keeping the block aligned as malloc's are.
+constexpr std::size_t kSizeRoom = alignof(std::max_align_t);
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    void* block = std::malloc(size + kSizeRoom);
+    if (block == nullptr) throw std::bad_alloc();
+    *static_cast<std::size_t*>(block) = size;
+    const std::size_t now = allocatedBytes += size;
+    for (std::size_t peak = peakAllocatedBytes; now > peak && !peakAllocatedBytes.compare_exchange_weak(peak, now);) {
+    }
+    return static_cast<char*>(block) + kSizeRoom;
+}
+
+void operator delete(void* pointer) noexcept
+{
+    if (pointer == nullptr) return;
+    void* block = static_cast<char*>(pointer) - kSizeRoom;
+    allocatedBytes -= *static_cast<std::size_t*>(block);
+    std::free(block);
+}
+
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
 
 namespace nimbora::test {
 namespace {
@@ -67,6 +107,44 @@ private:
 };
 
 Picture decodeGuarded(std::span<const std::uint8_t> jpeg) { return decodeBaselineJpeg(GuardedCopy{jpeg}.bytes()); }
+
+// Ends the test program, failing, if the test it guards has not ended within the time: a decoder
+// that loops without bound then stops the run at once, naming the test, instead of holding it up
+// until ctest's limit.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::seconds limit = std::chrono::seconds(120))
+        : test_(std::string{::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()} + "." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()),
+          watcher_([this, limit] {
+              std::unique_lock lock{mutex_};
+              if (ended_.wait_for(lock, limit, [this] { return testEnded_; })) return;
+              std::fprintf(stderr, "%s did not end within %d s: the decoder does not stop\n", test_.c_str(),
+                           static_cast<int>(limit.count()));
+              std::fflush(stderr);
+              std::_Exit(3);
+          })
+    {
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline()
+    {
+        {
+            const std::lock_guard lock{mutex_};
+            testEnded_ = true;
+        }
+        ended_.notify_one();
+        watcher_.join();
+    }
+
+private:
+    std::string test_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool testEnded_ = false;
+    std::thread watcher_;  // last, so that it starts once the rest is ready
+};
 
 TEST(GuardedCopy, TheByteAfterTheCopyCannotBeRead)
 {
@@ -153,6 +231,7 @@ const PictureCase kFixtures[] = {
     {"tests/fixtures/jpeg/ycc444-1x1.jpg", 1, 1},
     {"tests/fixtures/jpeg/ycc444-quality100-16x16.jpg", 16, 16},
     {"tests/fixtures/jpeg/ycc444-restart3-41x29.jpg", 41, 29},
+    {"tests/fixtures/jpeg/ycc444-restarts-wrap-72x24.jpg", 72, 24},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MatchesWic, ::testing::ValuesIn(kFixtures),
@@ -302,7 +381,9 @@ const MalformedCase kMalformed[] = {
 // 40x24, 4:2:0, a restart marker after every MCU.
 Bytes malformedBase() { return readFile(fixtureFolder() / "ycc420-restart1-40x24.jpg"); }
 
-class Malformed : public ::testing::TestWithParam<MalformedCase> {};
+class Malformed : public ::testing::TestWithParam<MalformedCase> {
+    const Deadline deadline_;
+};
 
 TEST_P(Malformed, FailsWithPlatformError)
 {
@@ -324,7 +405,9 @@ TEST(Malformed, TheUndamagedBaseDecodes)
     EXPECT_EQ(decodeGuarded(malformedBase()).pixels.size(), 40u * 24u);
 }
 
-class Truncated : public ::testing::TestWithParam<const char*> {};
+class Truncated : public ::testing::TestWithParam<const char*> {
+    const Deadline deadline_;
+};
 
 TEST_P(Truncated, EveryShorterPrefixFailsAsInvalidData)
 {
@@ -342,12 +425,14 @@ TEST_P(Truncated, EveryShorterPrefixFailsAsInvalidData)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Truncated,
                          ::testing::Values("ycc420-restart1-40x24.jpg", "grey-7x9.jpg", "ycc420-three-scans-33x17.jpg",
-                                           "ycc420-extra-segments-19x11.jpg"),
+                                           "ycc420-extra-segments-19x11.jpg", "ycc444-restarts-wrap-72x24.jpg"),
                          [](const auto& tested) { return caseName(tested.param); });
 
 // Random damage may or may not be detectable; either way the decoder must fail cleanly or give a
 // picture of the size the stream declares.
-class RandomlyDamaged : public ::testing::TestWithParam<const char*> {};
+class RandomlyDamaged : public ::testing::TestWithParam<const char*> {
+    const Deadline deadline_;
+};
 
 TEST_P(RandomlyDamaged, FailsCleanlyOrGivesAPictureOfTheDeclaredSize)
 {
@@ -380,7 +465,7 @@ TEST_P(RandomlyDamaged, FailsCleanlyOrGivesAPictureOfTheDeclaredSize)
 INSTANTIATE_TEST_SUITE_P(Fixtures, RandomlyDamaged,
                          ::testing::Values("ycc420-restart1-40x24.jpg", "grey-sampled2x2-33x17.jpg",
                                            "ycc-mixed-sampling-23x19.jpg", "ycc420-three-scans-33x17.jpg",
-                                           "ycc444-restart3-41x29.jpg"),
+                                           "ycc444-restart3-41x29.jpg", "ycc444-restarts-wrap-72x24.jpg"),
                          [](const auto& tested) { return caseName(tested.param); });
 
 // ---------------------------------------------------------------------------------------------
@@ -448,7 +533,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TinyCase{"SixteenZerosUpToTheEnd", "0" "01" "01" "110" "1" "01"}),
     [](const auto& tested) { return std::string{tested.param.name}; });
 
-class TinyPictureFails : public ::testing::TestWithParam<TinyCase> {};
+class TinyPictureFails : public ::testing::TestWithParam<TinyCase> {
+    const Deadline deadline_;
+};
 
 TEST_P(TinyPictureFails, WithTheCode)
 {
@@ -472,6 +559,346 @@ INSTANTIATE_TEST_SUITE_P(
                       TinyCase{"TwoComponents", "0" "00", 2, ERROR_NOT_SUPPORTED},
                       TinyCase{"FourComponents", "0" "00", 4, ERROR_NOT_SUPPORTED}),
     [](const auto& tested) { return std::string{tested.param.name}; });
+
+// ---------------------------------------------------------------------------------------------
+// Row by row: the rows of the Picture, each once and in order, and for a picture coded in one
+// scan, without the decoder ever holding the whole picture.
+
+// Keeps the rows it is handed, and notes anything out of order.
+class RowRecorder final : public PictureRowSink {
+public:
+    void begin(int pictureWidth, int pictureHeight) override
+    {
+        ++begins;
+        if (!pixels.empty()) problems.push_back("begin after rows");
+        width = pictureWidth;
+        height = pictureHeight;
+    }
+
+    void rows(int firstRow, int rowCount, const std::uint32_t* rowPixels, std::size_t stride) override
+    {
+        if (begins != 1) problems.push_back("rows before begin");
+        if (firstRow != rowsSoFar) problems.push_back("row " + std::to_string(firstRow) + " after " + std::to_string(rowsSoFar));
+        if (rowCount < 1 || firstRow + rowCount > height) problems.push_back("rows past the picture");
+        if (stride < static_cast<std::size_t>(width)) problems.push_back("rows overlap");
+        for (int row = 0; row < rowCount; ++row, rowPixels += stride) pixels.insert(pixels.end(), rowPixels, rowPixels + width);
+        rowsSoFar = firstRow + rowCount;
+    }
+
+    int begins = 0;
+    int width = 0;
+    int height = 0;
+    int rowsSoFar = 0;
+    std::vector<std::uint32_t> pixels;  // the rows as they came
+    std::vector<std::string> problems;
+};
+
+class RowByRow : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(RowByRow, TheRowsOfThePictureEachOnceInOrder)
+{
+    const Bytes jpeg = readFile(sourceFolder() / GetParam().file);
+    const Picture picture = decodeGuarded(jpeg);
+    RowRecorder recorder;
+    decodeBaselineJpeg(GuardedCopy{jpeg}.bytes(), recorder);
+    EXPECT_EQ(recorder.problems, std::vector<std::string>{});
+    EXPECT_EQ(recorder.begins, 1);
+    EXPECT_EQ(recorder.width, picture.width);
+    EXPECT_EQ(recorder.height, picture.height);
+    EXPECT_EQ(recorder.rowsSoFar, picture.height);
+    EXPECT_TRUE(recorder.pixels == picture.pixels) << "the rows differ from the picture's";
+}
+
+INSTANTIATE_TEST_SUITE_P(OurPictures, RowByRow,
+                         ::testing::Values(PictureCase{"resources/pictures/background.jpg", 506, 578},
+                                           PictureCase{"resources/pictures/fine.jpg", 471, 127},
+                                           PictureCase{"resources/pictures/rain.jpg", 471, 127},
+                                           PictureCase{"resources/pictures/snow.jpg", 471, 127},
+                                           PictureCase{"resources/pictures/about.jpg", 88, 25}),
+                         [](const auto& tested) { return caseName(tested.param.file); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, RowByRow, ::testing::ValuesIn(kFixtures),
+                         [](const auto& tested) { return caseName(tested.param.file); });
+
+// The scan data of a picture, cut off halfway.
+Bytes cutInTheMiddleOfItsScan(const Bytes& jpeg)
+{
+    const std::size_t scan = scanDataAt(jpeg);
+    return {jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan + (jpeg.size() - scan) / 2)};
+}
+
+TEST(RowByRow, APictureInOneScanHandsOverItsFirstRowsBeforeItsDataIsRead)
+{
+    const Bytes jpeg = readFile(sourceFolder() / "resources" / "pictures" / "background.jpg");
+    const Picture picture = decodeGuarded(jpeg);
+    RowRecorder recorder;
+    try {
+        decodeBaselineJpeg(GuardedCopy{cutInTheMiddleOfItsScan(jpeg)}.bytes(), recorder);
+        FAIL() << "decoded";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    }
+    EXPECT_EQ(recorder.problems, std::vector<std::string>{});
+    EXPECT_GT(recorder.rowsSoFar, picture.height / 4);
+    EXPECT_LT(recorder.rowsSoFar, picture.height);
+    ASSERT_LE(recorder.pixels.size(), picture.pixels.size());
+    EXPECT_TRUE(std::equal(recorder.pixels.begin(), recorder.pixels.end(), picture.pixels.begin()));
+}
+
+TEST(RowByRow, APictureInSeveralScansHandsOverRowsOnlyOnceAllAreRead)
+{
+    const Bytes jpeg = readFile(fixtureFolder() / "ycc420-three-scans-33x17.jpg");
+    RowRecorder recorder;
+    EXPECT_THROW(decodeBaselineJpeg(GuardedCopy{std::span{jpeg}.first(jpeg.size() - 8)}.bytes(), recorder), PlatformError);
+    EXPECT_EQ(recorder.begins, 0);
+    EXPECT_EQ(recorder.rowsSoFar, 0);
+}
+
+// The most the program allocated, above what it held when this was made.
+class AllocationPeak {
+public:
+    AllocationPeak() : base_(allocatedBytes) { peakAllocatedBytes = base_; }
+    std::size_t bytes() const { return peakAllocatedBytes - base_; }
+
+private:
+    std::size_t base_;
+};
+
+// Looks at each row and keeps nothing.
+class RowChecker final : public PictureRowSink {
+public:
+    explicit RowChecker(std::uint32_t expected = 0) : expected_(expected) {}
+    void begin(int width, int height) override
+    {
+        width_ = width;
+        height_ = height;
+    }
+    void rows(int, int rowCount, const std::uint32_t* pixels, std::size_t stride) override
+    {
+        for (int row = 0; row < rowCount; ++row, pixels += stride)
+            allExpected_ = allExpected_ && std::all_of(pixels, pixels + width_, [&](std::uint32_t pixel) { return pixel == expected_; });
+        rows_ += rowCount;
+    }
+    int height() const { return height_; }
+    int rows() const { return rows_; }
+    bool allExpected() const { return allExpected_; }
+
+private:
+    std::uint32_t expected_;
+    int width_ = 0;
+    int height_ = 0;
+    int rows_ = 0;
+    bool allExpected_ = true;
+};
+
+TEST(RowByRow, APictureInOneScanIsNeverHeldWhole)
+{
+    const Bytes jpeg = readFile(sourceFolder() / "resources" / "pictures" / "background.jpg");
+    const std::size_t pictureBytes = 506 * 578 * sizeof(std::uint32_t);
+    RowChecker once;
+    decodeBaselineJpeg(jpeg, once);  // so that what is made once, at first use, is not counted
+
+    const AllocationPeak intoAPicture;
+    EXPECT_EQ(decodeBaselineJpeg(jpeg).pixels.size(), 506u * 578u);
+    EXPECT_GE(intoAPicture.bytes(), pictureBytes) << "the allocations are not counted";
+
+    const AllocationPeak rowByRow;
+    RowChecker checker;
+    decodeBaselineJpeg(jpeg, checker);
+    EXPECT_EQ(checker.rows(), 578);
+    // Tables, and a row of 8x8 blocks of each component: some 60 KiB.
+    EXPECT_LT(rowByRow.bytes(), pictureBytes / 8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restart markers: numbered 0 to 7 and again from 0, one after every interval.
+
+// 72x24, 4:4:4, a restart marker after each of its 27 MCUs.
+Bytes wrappingRestarts() { return readFile(fixtureFolder() / "ycc444-restarts-wrap-72x24.jpg"); }
+
+// Where the n-th restart marker (from 0) starts.
+std::size_t restartMarkerAt(const Bytes& jpeg, int n)
+{
+    for (std::size_t at = scanDataAt(jpeg); at + 1 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7 && n-- == 0) return at;
+    }
+    throw std::runtime_error("no such restart marker");
+}
+
+Bytes withRestartMarker(Bytes jpeg, int n, std::uint8_t code)
+{
+    jpeg[restartMarkerAt(jpeg, n) + 1] = code;
+    return jpeg;
+}
+
+Bytes withoutRestartMarker(Bytes jpeg, int n)
+{
+    const auto at = static_cast<std::ptrdiff_t>(restartMarkerAt(jpeg, n));
+    jpeg.erase(jpeg.begin() + at, jpeg.begin() + at + 2);
+    return jpeg;
+}
+
+Bytes withRestartInterval(Bytes jpeg, std::uint8_t mcus) { return withSegmentByte(jpeg, kDri, 5, mcus); }
+
+TEST(Restarts, TheFixtureWrapsMoreThanOnce)
+{
+    const Bytes jpeg = wrappingRestarts();
+    EXPECT_EQ(jpeg[restartMarkerAt(jpeg, 7) + 1], 0xD7);
+    EXPECT_EQ(jpeg[restartMarkerAt(jpeg, 8) + 1], 0xD0);
+    EXPECT_EQ(jpeg[restartMarkerAt(jpeg, 16) + 1], 0xD0);
+    EXPECT_EQ(jpeg[restartMarkerAt(jpeg, 25) + 1], 0xD1);
+    EXPECT_THROW(restartMarkerAt(jpeg, 26), std::runtime_error);
+}
+
+TEST(Restarts, FillBytesBeforeAMarkerChangeNothing)
+{
+    const Deadline deadline;
+    const Bytes jpeg = wrappingRestarts();
+    const Picture expected = decodeGuarded(jpeg);
+    const Picture filled = decodeGuarded(inserted(jpeg, restartMarkerAt(jpeg, 8), {0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(compare(filled, expected).worstLargest(), 0);
+}
+
+const MalformedCase kDamagedRestarts[] = {
+    // A decoder that did not wrap would expect 0xD8 here, the code of the start of an image.
+    {"NinthMarkerNumberedEight", [](const Bytes& j) { return withRestartMarker(j, 8, 0xD8); }, ERROR_INVALID_DATA},
+    {"NinthMarkerNumberedOne", [](const Bytes& j) { return withRestartMarker(j, 8, 0xD1); }, ERROR_INVALID_DATA},
+    {"LastMarkerNumberedZero", [](const Bytes& j) { return withRestartMarker(j, 25, 0xD0); }, ERROR_INVALID_DATA},
+    {"MarkerAfterTheWrapMissing", [](const Bytes& j) { return withoutRestartMarker(j, 9); }, ERROR_INVALID_DATA},
+    {"LastMarkerMissing", [](const Bytes& j) { return withoutRestartMarker(j, 25); }, ERROR_INVALID_DATA},
+    {"MarkerTwice", [](const Bytes& j) { return inserted(j, restartMarkerAt(j, 12), {0xFF, 0xD4}); }, ERROR_INVALID_DATA},
+    {"EveryMarkerNumberedZero", [](Bytes j) {
+         for (int n = 0; n < 26; ++n) j = withRestartMarker(j, n, 0xD0);
+         return j;
+     }, ERROR_INVALID_DATA},
+    {"OtherMarkerForARestart", [](const Bytes& j) { return withRestartMarker(j, 10, 0xD9); }, ERROR_INVALID_DATA},
+    {"IntervalLongerThanCoded", [](const Bytes& j) { return withRestartInterval(j, 2); }, ERROR_INVALID_DATA},
+    {"IntervalLongerThanThePicture", [](const Bytes& j) { return withRestartInterval(j, 100); }, ERROR_INVALID_DATA},
+    {"NoIntervalDeclared", [](const Bytes& j) { return withRestartInterval(j, 0); }, ERROR_INVALID_DATA},
+    {"DataBetweenMarkersCut", [](Bytes j) {
+         const auto from = static_cast<std::ptrdiff_t>(restartMarkerAt(j, 14) + 2);
+         j.erase(j.begin() + from, j.begin() + static_cast<std::ptrdiff_t>(restartMarkerAt(j, 15)));
+         return j;
+     }, ERROR_INVALID_DATA},
+    {"EndOfImageForARestart", [](Bytes j) {
+         j.resize(restartMarkerAt(j, 20));
+         j.insert(j.end(), {0xFF, 0xD9});
+         return j;
+     }, ERROR_INVALID_DATA},
+};
+
+class DamagedRestarts : public ::testing::TestWithParam<MalformedCase> {
+    const Deadline deadline_;
+};
+
+TEST_P(DamagedRestarts, FailAsInvalidData)
+{
+    try {
+        decodeGuarded(GetParam().damage(wrappingRestarts()));
+        FAIL() << "decoded";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), GetParam().code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedRestarts, ::testing::ValuesIn(kDamagedRestarts),
+                         [](const auto& tested) { return std::string{tested.param.name}; });
+
+// ---------------------------------------------------------------------------------------------
+// Every loop of the decoder is bounded by the size of its input or of the picture: hostile input
+// takes time in proportion to its size, whatever it declares. (The deadlines only turn a decoder
+// that would not stop into a quick failure.)
+
+// The largest picture we decode, 16384 x 2048 grey, as compactly as it can be coded: each block a
+// DC difference of 0 and the end of the block, 3 bits of zeros, so 192 KiB of zero bytes.
+Bytes largestPicture()
+{
+    Bytes jpeg = tinyJpeg("");
+    jpeg = withSegmentByte(withSegmentByte(jpeg, kSof0, 5, 2048 >> 8), kSof0, 6, 0);
+    jpeg = withSegmentByte(withSegmentByte(jpeg, kSof0, 7, 16384 >> 8), kSof0, 8, 0);
+    jpeg.resize(jpeg.size() - 2);  // the end of the image
+    jpeg.insert(jpeg.end(), 16384 / 8 * 2048 / 8 * 3 / 8, 0x00);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+TEST(Bounded, TheLargestPictureFromAsLittleDataAsCanCodeIt)
+{
+    const Deadline deadline;
+    RowChecker checker{0x808080};
+    decodeBaselineJpeg(GuardedCopy{largestPicture()}.bytes(), checker);
+    EXPECT_EQ(checker.height(), 2048);
+    EXPECT_EQ(checker.rows(), 2048);
+    EXPECT_TRUE(checker.allExpected());
+}
+
+TEST(Bounded, TheLargestPictureWithAByteTooFew)
+{
+    const Deadline deadline;
+    Bytes jpeg = largestPicture();
+    jpeg.erase(jpeg.end() - 3);
+    RowChecker checker;
+    EXPECT_THROW(decodeBaselineJpeg(GuardedCopy{jpeg}.bytes(), checker), PlatformError);
+}
+
+struct BoundedCase {
+    const char* name;
+    std::function<Bytes(const Bytes&)> make;
+    DWORD code;  // 0: decodes to the same picture as the base
+};
+
+const BoundedCase kBounded[] = {
+    {"MillionFillBytesBeforeAMarker", [](const Bytes& j) {
+         Bytes filled = j;
+         filled.insert(filled.begin() + static_cast<std::ptrdiff_t>(segmentAt(j, kSos)), 1 << 20, 0xFF);
+         return filled;
+     }, 0},
+    {"MillionFillBytesAndNoMarker", [](const Bytes& j) {
+         Bytes filled{j.begin(), j.begin() + static_cast<std::ptrdiff_t>(segmentAt(j, kSos))};
+         filled.insert(filled.end(), 1 << 20, 0xFF);
+         return filled;
+     }, ERROR_INVALID_DATA},
+    {"HundredThousandComments", [](const Bytes& j) {
+         Bytes commented{j.begin(), j.begin() + 2};
+         for (int i = 0; i < 100000; ++i) commented.insert(commented.end(), {0xFF, 0xFE, 0x00, 0x03, 0x2A});
+         commented.insert(commented.end(), j.begin() + 2, j.end());
+         return commented;
+     }, 0},
+    {"MillionStuffedBytesForData", [](const Bytes& j) {
+         Bytes stuffed{j.begin(), j.begin() + static_cast<std::ptrdiff_t>(scanDataAt(j))};
+         for (int i = 0; i < 1 << 19; ++i) stuffed.insert(stuffed.end(), {0xFF, 0x00});
+         stuffed.insert(stuffed.end(), {0xFF, 0xD9});
+         return stuffed;
+     }, ERROR_INVALID_DATA},
+    {"RestartMarkersForData", [](const Bytes& j) {
+         Bytes restarts{j.begin(), j.begin() + static_cast<std::ptrdiff_t>(scanDataAt(j))};
+         for (int i = 0; i < 1 << 18; ++i) restarts.insert(restarts.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + i % 8)});
+         restarts.insert(restarts.end(), {0xFF, 0xD9});
+         return restarts;
+     }, ERROR_INVALID_DATA},
+};
+
+class Bounded : public ::testing::TestWithParam<BoundedCase> {
+    const Deadline deadline_;
+};
+
+TEST_P(Bounded, DecodesOrFails)
+{
+    const Bytes base = wrappingRestarts();
+    const Bytes jpeg = GetParam().make(base);
+    if (GetParam().code == 0) {
+        EXPECT_EQ(compare(decodeGuarded(jpeg), decodeGuarded(base)).worstLargest(), 0);
+        return;
+    }
+    try {
+        decodeGuarded(jpeg);
+        FAIL() << "decoded";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), GetParam().code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Bounded, ::testing::ValuesIn(kBounded),
+                         [](const auto& tested) { return std::string{tested.param.name}; });
 
 } // namespace
 } // namespace nimbora::test

@@ -7,8 +7,9 @@ with the Windows Imaging Component and compares.
 Writes tests/fixtures/jpeg/*.jpg. Each is a generated picture with structure that shows decoding
 errors (gradients, hard edges, fine stripes, saturated colours and a little seeded noise),
 compressed by cjpeg (Debian: libjpeg-turbo-progs) with the options below: odd sizes, every chroma
-sampling we decode, restart intervals, several scans, 16-bit quantisation tables, and extra
-APPn/COM segments and fill bytes. Every run gives byte-identical files.
+sampling we decode, restart intervals (also more than eight, so that the marker numbers wrap),
+several scans, 16-bit quantisation tables, and extra APPn/COM segments and fill bytes. Every run
+gives byte-identical files.
 """
 
 import os
@@ -45,6 +46,9 @@ FIXTURES = {
     "ycc-mixed-sampling-23x19.jpg": (23, 19, ["-sample", "2x1,1x2,1x1"]),
     "rgb-17x9.jpg": (17, 9, ["-rgb", "-sample", "1x1"]),
     "ycc420-extra-segments-19x11.jpg": (19, 11, ["-sample", "2x2", "-restart", "1"]),
+    # 27 MCUs, a restart marker after each: the marker numbers wrap from RST7 to RST0 three times.
+    # (Named to sort last, so that the seeds of the pictures above stay as they were.)
+    "ycc444-restarts-wrap-72x24.jpg": (72, 24, ["-sample", "1x1", "-restart", "1B"]),
 }
 
 # One sequential scan per component.

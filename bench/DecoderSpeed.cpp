@@ -1,0 +1,195 @@
+// How fast our JPEG decoder turns pictures into pixels, in megapixels per second: the launcher's
+// five pictures (from resources/pictures in the source folder), and a second set if one is named on
+// the command line, e.g. the same pictures at twice the size:
+//
+//     bench-decoder [--runs N] [a folder of .jpg files, or .jpg files]...
+//
+// Each figure is the median of N runs (21 by default), with the 10th and 90th percentiles beside
+// it; a run decodes every picture of a set as often as fills about 50 ms. The sets, and the two
+// ways of decoding (into a Picture, and row by row to a receiver that only looks at the rows),
+// take turns within each run, so that a busy machine slows them alike. Not part of the tests.
+//
+// Into a Picture includes getting the memory for a new picture, as the launcher does; where first
+// touching fresh memory is slow (on the virtual machines we build on, several milliseconds per MiB,
+// also natively), that takes longer than decoding. Row by row is the decoder's own work.
+
+#include "platform/BaselineJpegDecoder.h"
+#include "platform/PlatformError.h"
+#include "tests/support/Files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nimbora::bench {
+namespace {
+
+using namespace nimbora::test;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr double kRunSeconds = 0.05;
+
+struct PictureSet {
+    std::string name;
+    std::vector<Bytes> pictures;
+    long long pixels = 0;  // in all of its pictures
+    int passes = 1;        // decodes of every picture per run
+    std::vector<double> toPicture, toRows;  // megapixels per second, one per run
+};
+
+// The source folder: the build folder lies somewhere inside it.
+fs::path sourceFolder()
+{
+    for (fs::path folder = programFolder();; folder = folder.parent_path()) {
+        if (fs::exists(folder / "resources" / "pictures" / "background.jpg")) return folder;
+        if (folder == folder.parent_path()) throw std::runtime_error("the source folder is not above the program");
+    }
+}
+
+Bytes readPicture(const fs::path& file)
+{
+    const std::string bytes = readBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The .jpg files in a folder, in the order of their names, or the file itself.
+std::vector<fs::path> jpegFilesAt(const fs::path& path)
+{
+    if (!fs::is_directory(path)) return {path};
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(path))
+        if (entry.path().extension() == ".jpg") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+PictureSet loadSet(std::string name, const std::vector<fs::path>& files)
+{
+    PictureSet set;
+    set.name = std::move(name);
+    for (const fs::path& file : files) {
+        set.pictures.push_back(readPicture(file));
+        const Picture picture = decodeBaselineJpeg(set.pictures.back());
+        set.pixels += static_cast<long long>(picture.width) * picture.height;
+    }
+    if (set.pictures.empty()) throw std::runtime_error("no pictures for " + set.name);
+    return set;
+}
+
+// Only looks at the rows, as a receiver that derives a smaller picture would.
+class RowChecksum final : public PictureRowSink {
+public:
+    void begin(int width, int) override { width_ = width; }
+    void rows(int, int rowCount, const std::uint32_t* pixels, std::size_t stride) override
+    {
+        for (int row = 0; row < rowCount; ++row, pixels += stride) sum_ += pixels[0] + pixels[width_ - 1];
+    }
+    std::uint32_t sum() const { return sum_; }
+
+private:
+    int width_ = 0;
+    std::uint32_t sum_ = 0;
+};
+
+enum class Way { ToPicture, ToRows };
+
+double secondsFor(const PictureSet& set, int passes, Way way)
+{
+    const auto start = Clock::now();
+    std::uint32_t seen = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const Bytes& jpeg : set.pictures) {
+            if (way == Way::ToPicture) {
+                seen += decodeBaselineJpeg(jpeg).pixels[0];
+            } else {
+                RowChecksum rows;
+                decodeBaselineJpeg(jpeg, rows);
+                seen += rows.sum();
+            }
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seen == 0x12345678) std::printf(" ");  // keeps the results in use
+    return seconds;
+}
+
+struct Spread {
+    double median, low, high;  // low and high: the 10th and 90th percentiles
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double fraction) { return values[static_cast<std::size_t>(fraction * (values.size() - 1) + 0.5)]; };
+    return {at(0.5), at(0.1), at(0.9)};
+}
+
+int run(int runs, const std::vector<fs::path>& secondSet)
+{
+    std::vector<PictureSet> sets;
+    sets.push_back(loadSet("our pictures", jpegFilesAt(sourceFolder() / "resources" / "pictures")));
+    if (!secondSet.empty()) {
+        std::vector<fs::path> files;
+        for (const fs::path& path : secondSet) {
+            const std::vector<fs::path> found = jpegFilesAt(path);
+            files.insert(files.end(), found.begin(), found.end());
+        }
+        sets.push_back(loadSet("named pictures", files));
+    }
+
+    for (PictureSet& set : sets) {  // warms up, and finds how many passes fill a run
+        const double once = std::max(secondsFor(set, 1, Way::ToPicture), 1e-6);
+        set.passes = std::max(1, static_cast<int>(std::ceil(kRunSeconds / once)));
+    }
+    for (int round = 0; round < runs; ++round) {
+        for (PictureSet& set : sets) {
+            const double megapixels = static_cast<double>(set.pixels) * set.passes / 1e6;
+            set.toPicture.push_back(megapixels / secondsFor(set, set.passes, Way::ToPicture));
+            set.toRows.push_back(megapixels / secondsFor(set, set.passes, Way::ToRows));
+        }
+    }
+
+    std::printf("%-16s %8s %10s %6s   %-26s %-26s\n", "pictures", "count", "pixels", "runs", "into a Picture: MP/s",
+                "row by row: MP/s");
+    std::printf("%-16s %8s %10s %6s   %-26s %-26s\n", "", "", "", "", "median (p10-p90)", "median (p10-p90)");
+    for (const PictureSet& set : sets) {
+        const Spread picture = spreadOf(set.toPicture);
+        const Spread rows = spreadOf(set.toRows);
+        char pictureText[64];
+        char rowsText[64];
+        std::snprintf(pictureText, sizeof pictureText, "%.1f (%.1f-%.1f)", picture.median, picture.low, picture.high);
+        std::snprintf(rowsText, sizeof rowsText, "%.1f (%.1f-%.1f)", rows.median, rows.low, rows.high);
+        std::printf("%-16s %8d %10.0f %6d   %-26s %-26s\n", set.name.c_str(), static_cast<int>(set.pictures.size()),
+                    static_cast<double>(set.pixels), runs, pictureText, rowsText);
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace nimbora::bench
+
+int main(int argc, char** argv)
+{
+    int runs = 21;
+    std::vector<std::filesystem::path> secondSet;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else secondSet.emplace_back(argument);
+    }
+    try {
+        return nimbora::bench::run(runs, secondSet);
+    } catch (const nimbora::PlatformError& error) {
+        std::fprintf(stderr, "benchmark failed: a picture could not be decoded (error %u)\n", error.code());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+    }
+    return 2;
+}
