@@ -16,3 +16,24 @@ struct Picture {
 };
 
 } // namespace nimbora
+
+namespace nimbora {
+
+// Where the pixels of a picture derived from another fall on the original, along one axis: new
+// pixel i covers the original from (first + i * step) / unit to (first + (i + 1) * step) / unit,
+// counted in the original's pixels. The whole original at n pixels is {0, originalLength, n}.
+struct Sampling {
+    long long first;
+    long long step;
+    long long unit;
+};
+
+// A picture to derive from another: its size, and where its pixels fall on the original.
+struct Resampling {
+    int width;
+    int height;
+    Sampling across;
+    Sampling down;
+};
+
+} // namespace nimbora

@@ -34,6 +34,9 @@ public:
 
     // Decodes a baseline JPEG stream.
     virtual Picture decodePicture(std::span<const std::uint8_t> jpeg) = 0;
+    // Decodes a baseline JPEG stream into a picture derived from it as the resampling says, each
+    // pixel the average of the part of the original it covers; the original is never held whole.
+    virtual Picture decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling) = 0;
 
     // The default handling of an error that ended a user's command: tells the user what could
     // not be done and why, then ends the process. `intent` names the command in the words of

@@ -3,6 +3,7 @@
 #include "platform/AtomicFileCopy.h"
 #include "platform/BaselineJpegDecoder.h"
 #include "platform/ErrorReport.h"
+#include "platform/PictureScaling.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueHandle.h"
 
@@ -54,6 +55,13 @@ int Win32Platform::showMessage(std::wstring_view text, unsigned style, std::opti
 // Our own decoder rather than the system's imaging component: loading that and COM took most of
 // the launcher's start-up time and several MiB of memory.
 Picture Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg) { return decodeBaselineJpeg(jpeg); }
+
+Picture Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling)
+{
+    ScaledPicture scaled{resampling};
+    decodeBaselineJpeg(jpeg, scaled);
+    return scaled.take();
+}
 
 void Win32Platform::failWith(const PlatformError& error, std::wstring_view intent)
 {

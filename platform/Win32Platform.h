@@ -21,6 +21,7 @@ public:
     int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override;
     using PlatformServices::showMessage;
     Picture decodePicture(std::span<const std::uint8_t> jpeg) override;
+    Picture decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling) override;
     [[noreturn]] void failWith(const PlatformError& error, std::wstring_view intent) override;
 
 private:

@@ -40,6 +40,12 @@ public:
         calls.push_back(L"decode " + std::to_wstring(jpeg.size()) + L" bytes");
         return {};
     }
+    Picture decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling) override
+    {
+        calls.push_back(L"decode " + std::to_wstring(jpeg.size()) + L" bytes at " + std::to_wstring(resampling.width) +
+                        L"x" + std::to_wstring(resampling.height));
+        return {};
+    }
     [[noreturn]] void failWith(const PlatformError& error, std::wstring_view intent) override
     {
         calls.push_back(L"fail \"" + std::wstring{intent} + L"\"");
