@@ -2,6 +2,7 @@
 // real message boxes, and the files and processes that result.
 
 #include "platform/UniqueHandle.h"
+#include "tests/support/Design.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/StandInGame.h"
@@ -33,22 +34,6 @@ const ControlLayout& layoutOf(std::wstring_view name)
     return *std::ranges::find(Form1Controls, name, &ControlLayout::name);
 }
 
-// The window as it was designed, in pixels of the client area at 96 dpi: written down here once,
-// not read from the program's own layout table, so that a wrong table cannot pass.
-struct DesignedControl {
-    std::wstring_view name;
-    RECT area;
-    std::wstring_view text;
-};
-const std::array<DesignedControl, 5> Design{{
-    {L"Command1", {408, 552, 408 + 73, 552 + 17}, L""},
-    {L"Command2", {16, 128, 16 + 473, 128 + 129}, L""},
-    {L"Command3", {16, 264, 16 + 473, 264 + 129}, L""},
-    {L"Command4", {16, 400, 16 + 473, 400 + 129}, L""},
-    {L"Label1", {328, 552, 328 + 89, 552 + 17}, L"Version 1.0.9.26"},
-}};
-
-RECT designed(std::wstring_view name) { return std::ranges::find(Design, name, &DesignedControl::name)->area; }
 
 const int Command1 = layoutOf(L"Command1").id;
 const int Command2 = layoutOf(L"Command2").id;

@@ -204,7 +204,7 @@ TEST_F(LauncherFile, CarriesExactlyTheVersionInformationOfTheRelease)
 
 // --- manifest ------------------------------------------------------------------------------------
 
-TEST_F(LauncherFile, ManifestRunsAsInvokerOnVistaToElevenAndLeavesScalingToWindows)
+TEST_F(LauncherFile, ManifestRunsAsInvokerOnVistaToElevenAwareOfEachScreensDensity)
 {
     const auto bytes = resource(MAKEINTRESOURCEW(24), 1);  // RT_MANIFEST, the process manifest
     ASSERT_FALSE(bytes.empty()) << "no manifest";
@@ -215,7 +215,12 @@ TEST_F(LauncherFile, ManifestRunsAsInvokerOnVistaToElevenAndLeavesScalingToWindo
                            "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                            "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"})
         EXPECT_NE(manifest.find(os), std::string::npos) << "supportedOS " << os;
-    EXPECT_NE(manifest.find(">false</dpiAware>"), std::string::npos);
+    // Per monitor (V2, else V1) where Windows knows it; "true/pm" for 8.1, whose "true" older ones read.
+    EXPECT_NE(manifest.find(R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
+                            "PerMonitorV2, PerMonitor</dpiAwareness>"),
+              std::string::npos);
+    EXPECT_NE(manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)"),
+              std::string::npos);
 }
 
 // --- pictures ------------------------------------------------------------------------------------
@@ -275,25 +280,44 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EmbeddedPicture,
                                            PictureCase{"Fine", NIMBORA_PICTURE_FINE, 471, 127},
                                            PictureCase{"Rain", NIMBORA_PICTURE_RAIN, 471, 127},
                                            PictureCase{"Snow", NIMBORA_PICTURE_SNOW, 471, 127},
-                                           PictureCase{"About", NIMBORA_PICTURE_ABOUT, 88, 25}),
+                                           PictureCase{"About", NIMBORA_PICTURE_ABOUT, 88, 25},
+                                           PictureCase{"BackgroundAtTwice", NIMBORA_PICTURE_BACKGROUND_2X, 1012, 1156},
+                                           PictureCase{"FineAtTwice", NIMBORA_PICTURE_FINE_2X, 942, 254},
+                                           PictureCase{"RainAtTwice", NIMBORA_PICTURE_RAIN_2X, 942, 254},
+                                           PictureCase{"SnowAtTwice", NIMBORA_PICTURE_SNOW_2X, 942, 254},
+                                           PictureCase{"AboutAtTwice", NIMBORA_PICTURE_ABOUT_2X, 176, 50}),
                          [](const auto& testCase) { return std::string{testCase.param.name}; });
 
-TEST_F(LauncherFile, EachWeatherPanelOfTheBackgroundIsItsPictureInsideTheButtonEdge)
+struct PanelCase {
+    const char* name;
+    int background;
+    int scale;  // 1 or 2: the size the pictures were drawn at
+};
+
+class WeatherPanels : public LauncherFile, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(WeatherPanels, EachPanelOfTheBackgroundIsItsPictureInsideTheButtonEdge)
 {
     Win32Platform platform{L"Nimbora 11 demo"};
-    const Picture background = platform.decodePicture(resource(RT_RCDATA, NIMBORA_PICTURE_BACKGROUND));
-    for (const auto& [name, id, top] : {std::tuple{"Fine", NIMBORA_PICTURE_FINE, 128},
-                                        std::tuple{"Rain", NIMBORA_PICTURE_RAIN, 264},
-                                        std::tuple{"Snow", NIMBORA_PICTURE_SNOW, 400}}) {
+    const int scale = GetParam().scale;
+    const Picture background = platform.decodePicture(resource(RT_RCDATA, GetParam().background));
+    for (const auto& [name, id, idAtTwice, top] : {std::tuple{"Fine", NIMBORA_PICTURE_FINE, NIMBORA_PICTURE_FINE_2X, 128},
+                                                   std::tuple{"Rain", NIMBORA_PICTURE_RAIN, NIMBORA_PICTURE_RAIN_2X, 264},
+                                                   std::tuple{"Snow", NIMBORA_PICTURE_SNOW, NIMBORA_PICTURE_SNOW_2X, 400}}) {
         SCOPED_TRACE(name);
-        const Picture weather = platform.decodePicture(resource(RT_RCDATA, id));
-        // The weather picture lies one pixel inside the 473 x 129 button at (16, top).
-        const PixelDifference difference = compare(weather, background, 17, top + 1);
-        std::cout << name << " panel against its picture: " << difference << "\n";
+        const Picture weather = platform.decodePicture(resource(RT_RCDATA, scale == 1 ? id : idAtTwice));
+        // The weather picture lies one pixel (of 96 dpi) inside the 473 x 129 button at (16, top).
+        const PixelDifference difference = compare(weather, background, 17 * scale, (top + 1) * scale);
+        std::cout << name << " panel against its picture, drawn at " << scale << "x: " << difference << "\n";
         EXPECT_LT(difference.worstMean(), 6.0) << difference;
         EXPECT_LE(difference.worstLargest(), 96) << difference;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WeatherPanels,
+                         ::testing::Values(PanelCase{"AsDrawnFor96Dpi", NIMBORA_PICTURE_BACKGROUND, 1},
+                                           PanelCase{"AtTwiceTheSize", NIMBORA_PICTURE_BACKGROUND_2X, 2}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 } // namespace
 } // namespace nimbora::test

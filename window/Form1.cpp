@@ -14,7 +14,9 @@ constexpr wchar_t WindowClass[] = L"NimboraForm1";
 constexpr wchar_t ButtonClass[] = L"NimboraPictureButton";
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WindowExStyle = 0;
-constexpr int FocusRectInset = 3;
+constexpr int FocusRectInset = 3;  // pixels at 96 dpi
+// WM_DPICHANGED, which the headers leave out for the older versions of Windows the program runs on.
+constexpr UINT MessageDpiChanged = 0x02E0;
 
 const ControlLayout* findControl(int id)
 {
@@ -37,17 +39,48 @@ const ControlLayout& controlNamed(std::wstring_view name)
     return *std::ranges::find(Form1Controls, name, &ControlLayout::name);
 }
 
-int resourceIdOf(PictureId picture)
+std::size_t indexOf(PictureId picture)
 {
-    switch (picture) {
-    case PictureId::Background: return NIMBORA_PICTURE_BACKGROUND;
-    case PictureId::Fine: return NIMBORA_PICTURE_FINE;
-    case PictureId::Rain: return NIMBORA_PICTURE_RAIN;
-    case PictureId::Snow: return NIMBORA_PICTURE_SNOW;
-    case PictureId::About: return NIMBORA_PICTURE_ABOUT;
-    case PictureId::None: break;
+    return static_cast<std::size_t>(std::ranges::find(Pictures, picture, &PictureLayout::id) - Pictures.begin());
+}
+
+// The pictures for densities other than 96 dpi are drawn at twice the size.
+constexpr int TwiceTheSize = 2;
+
+// The face of a button inside its edge.
+RECT faceOf(const RECT& button, int dpi)
+{
+    RECT face = button;
+    ::InflateRect(&face, -lineWidthAt(dpi), -lineWidthAt(dpi));
+    return face;
+}
+
+// How a picture drawn at twice the size is derived for a screen of the given density. The
+// background and the weather pictures are sampled on the window's own pixels: each pixel shows the
+// part of the picture it covers where the picture lies at 96 dpi, so that a weather button meets the
+// panel painted beneath it to the pixel. ABOUT is its own size scaled.
+Resampling resamplingAt(const PictureLayout& picture, int dpi)
+{
+    if (picture.fit == PictureFit::Centred) {
+        const RECT own = atDensity({0, 0, picture.width, picture.height}, dpi);
+        return {own.right, own.bottom, {0, TwiceTheSize * picture.width, own.right},
+                {0, TwiceTheSize * picture.height, own.bottom}};
     }
-    return 0;
+    RECT shown = atDensity({0, 0, picture.width, picture.height}, dpi);
+    POINT origin{0, 0};  // where the picture lies at 96 dpi
+    if (picture.fit == PictureFit::ButtonFace) {
+        const auto button = std::ranges::find(Form1Controls, picture.id, &ControlLayout::picture);
+        shown = faceOf(controlRect(*button, dpi), dpi);
+        const RECT face96 = faceOf(controlRect(*button, DesignDpi), DesignDpi);
+        origin = {face96.left, face96.top};
+    }
+    // A pixel at x covers [x * 96 / dpi, (x + 1) * 96 / dpi) at 96 dpi, which is that much less the
+    // origin, twice over, of the picture.
+    const auto along = [&](LONG shownStart, LONG originAt96) {
+        return Sampling{TwiceTheSize * (static_cast<long long>(shownStart) * DesignDpi - static_cast<long long>(originAt96) * dpi),
+                        TwiceTheSize * DesignDpi, dpi};
+    };
+    return {shown.right - shown.left, shown.bottom - shown.top, along(shown.left, origin.x), along(shown.top, origin.y)};
 }
 
 std::span<const std::uint8_t> resourceBytes(HINSTANCE instance, int id)
@@ -81,14 +114,14 @@ void fill(HDC dc, RECT area, COLORREF colour)
     ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
 }
 
-// A one-pixel edge: `topLeft` along the top and left, `bottomRight` along the bottom and right,
-// which own the two far corners.
-void drawEdge(HDC dc, const RECT& area, COLORREF topLeft, COLORREF bottomRight)
+// An edge `width` pixels wide: `topLeft` along the top and left, `bottomRight` along the bottom and
+// right, which own the two far corners.
+void drawEdge(HDC dc, const RECT& area, COLORREF topLeft, COLORREF bottomRight, int width)
 {
-    fill(dc, {area.left, area.top, area.right - 1, area.top + 1}, topLeft);
-    fill(dc, {area.left, area.top, area.left + 1, area.bottom - 1}, topLeft);
-    fill(dc, {area.left, area.bottom - 1, area.right, area.bottom}, bottomRight);
-    fill(dc, {area.right - 1, area.top, area.right, area.bottom}, bottomRight);
+    fill(dc, {area.left, area.top, area.right - width, area.top + width}, topLeft);
+    fill(dc, {area.left, area.top, area.left + width, area.bottom - width}, topLeft);
+    fill(dc, {area.left, area.bottom - width, area.right, area.bottom}, bottomRight);
+    fill(dc, {area.right - width, area.top, area.right, area.bottom}, bottomRight);
 }
 
 // Our buttons are the system's push buttons without double-click messages: an owner-drawn
@@ -124,12 +157,11 @@ HICON programIcon(HINSTANCE instance, int widthMetric, int heightMetric)
                                            LR_SHARED));
 }
 
-// The window's outer rectangle for the layout's client size, centred in the primary screen's
-// work area (clear of the taskbar) and never pushed off its top-left corner.
-RECT centredWindowRect()
+// The window's outer rectangle for the layout's client size at the density, centred in the primary
+// screen's work area (clear of the taskbar) and never pushed off its top-left corner.
+RECT centredWindowRect(int dpi)
 {
-    RECT frame{0, 0, pixels(Form1Layout.clientWidth), pixels(Form1Layout.clientHeight)};
-    ::AdjustWindowRectEx(&frame, WindowStyle, FALSE, WindowExStyle);
+    const RECT frame = frameAround(clientSize(dpi), WindowStyle, WindowExStyle, dpi);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -156,15 +188,13 @@ void runCommand(PlatformServices& platform, std::wstring_view intent, const std:
     }
 }
 
-Form1::Form1(HINSTANCE instance, Win32Platform& platform) : instance_(instance), platform_(platform)
+Form1::Form1(HINSTANCE instance, Win32Platform& platform)
+    : instance_(instance), platform_(platform), dpi_(systemDpi())
 {
-    for (const PictureId id : {PictureId::Background, PictureId::Fine, PictureId::Rain, PictureId::Snow,
-                               PictureId::About})
-        pictures_[static_cast<std::size_t>(id) - 1] = platform_.decodePicture(resourceBytes(instance_, resourceIdOf(id)));
-
+    picturesAt(dpi_);
     registerButtonClass(instance_);
     registerWindowClass(instance_, &Form1::windowProcedure);
-    const RECT frame = centredWindowRect();
+    const RECT frame = centredWindowRect(dpi_);
     const std::wstring caption{Form1Layout.caption};
     ::CreateWindowExW(WindowExStyle, WindowClass, caption.c_str(), WindowStyle | WS_CLIPCHILDREN, frame.left,
                       frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
@@ -173,10 +203,19 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform) : instance_(instance),
         const DWORD error = ::GetLastError();
         throw makePlatformError(error, Operation::RunCommand, L"", L"");
     }
+    // The window takes the density of the screen it opened on, which need not be the main screen's.
+    if (const int dpi = windowDpi(window_); dpi != dpi_) {
+        picturesAt(dpi);
+        dpi_ = dpi;
+        const RECT moved = centredWindowRect(dpi_);
+        ::SetWindowPos(window_, nullptr, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXICON, SM_CYICON)));
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL,
                    reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXSMICON, SM_CYSMICON)));
     platform_.setOwnerWindow(window_);
+    useLabelFontFor(dpi_);
     createControls();
 }
 
@@ -187,7 +226,6 @@ Form1::~Form1()
 
 void Form1::createControls()
 {
-    labelFont_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     for (const ControlLayout* layout : controlsInTabOrder()) {
         const ControlLayout& control = *layout;
         const bool isButton = control.kind == ControlKind::PushButton;
@@ -195,9 +233,9 @@ void Form1::createControls()
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
                             (isButton ? WS_TABSTOP | BS_OWNERDRAW : SS_OWNERDRAW);
         const std::wstring caption{control.caption};
-        const HWND child = ::CreateWindowExW(0, isButton ? ButtonClass : L"Static", caption.c_str(), style,
-                                             pixels(control.left), pixels(control.top), pixels(control.width),
-                                             pixels(control.height), window_,
+        const RECT area = controlRect(control, dpi_);
+        const HWND child = ::CreateWindowExW(0, isButton ? ButtonClass : L"Static", caption.c_str(), style, area.left,
+                                             area.top, area.right - area.left, area.bottom - area.top, window_,
                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance_,
                                              nullptr);
         if (!child) {
@@ -212,6 +250,55 @@ void Form1::createControls()
         focusedControl_ = ::GetDlgItem(window_, control->id);
         break;
     }
+}
+
+// Moved, not made anew: the focus and a pressed button stay as they are.
+void Form1::placeControls()
+{
+    for (const ControlLayout& control : Form1Controls) {
+        const HWND child = ::GetDlgItem(window_, control.id);
+        const RECT area = controlRect(control, dpi_);
+        ::SetWindowPos(child, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+    }
+}
+
+// The label uses the system's dialog font, which is made for the system's density; on a screen of
+// another density it uses the same font at that screen's size.
+void Form1::useLabelFontFor(int dpi)
+{
+    const auto dialogFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    const int fontDpi = systemDpi();
+    if (dpi == fontDpi) {
+        labelFont_ = dialogFont;
+        scaledLabelFont_.reset();
+        return;
+    }
+    LOGFONTW font{};
+    ::GetObjectW(dialogFont, sizeof font, &font);
+    font.lfHeight = ::MulDiv(font.lfHeight, dpi, fontDpi);
+    font.lfWidth = ::MulDiv(font.lfWidth, dpi, fontDpi);
+    UniqueHandle<GdiObjectTraits<HFONT>> scaled{::CreateFontIndirectW(&font)};
+    labelFont_ = scaled ? scaled.get() : dialogFont;
+    scaledLabelFont_ = std::move(scaled);
+}
+
+// The pictures as shown at a density: at 96 dpi the pictures drawn for it, at any other each one
+// derived at its size there from the pictures drawn at twice the size. Each density's are made once.
+const Form1::PictureSet& Form1::picturesAt(int dpi)
+{
+    if (const auto made = pictures_.find(dpi); made != pictures_.end()) return made->second;
+    PictureSet set;
+    for (std::size_t index = 0; index < Pictures.size(); ++index) {
+        const PictureLayout& layout = Pictures[index];
+        if (dpi == DesignDpi) {
+            set[index] = platform_.decodePicture(resourceBytes(instance_, layout.resource));
+        } else {
+            set[index] = platform_.decodePicture(resourceBytes(instance_, layout.resourceAtTwice), resamplingAt(layout, dpi));
+        }
+    }
+    return pictures_.emplace(dpi, std::move(set)).first->second;
 }
 
 int Form1::run(int showCommand)
@@ -264,6 +351,13 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         if (focusedControl_) ::SetFocus(focusedControl_);
         return 0;
+    case MessageDpiChanged: {
+        // Moved to a screen of another density: Windows suggests where the window goes.
+        const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+        const int dpi = LOWORD(wParam);
+        runCommand(platform_, L"show the launcher at the screen's density", [&] { onDpiChanged(dpi, suggested); });
+        return 0;
+    }
     case WM_DESTROY: ::PostQuitMessage(0); return 0;
     }
     return ::DefWindowProcW(window_, message, wParam, lParam);
@@ -279,6 +373,18 @@ void Form1::onPaint()
     ::GetClientRect(window_, &client);
     fill(dc, {background.width, 0, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
     fill(dc, {0, background.height, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
+}
+
+void Form1::onDpiChanged(int dpi, const RECT& suggested)
+{
+    picturesAt(dpi);  // first, so that a failure leaves the window as it was
+    dpi_ = dpi;
+    useLabelFontFor(dpi_);
+    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    placeControls();
+    // Every control shows the pictures of the new density, moved or not.
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void Form1::onDrawItem(const DRAWITEMSTRUCT& item) const
@@ -299,28 +405,31 @@ void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
     const int height = area.bottom - area.top;
     const bool pressed = item.itemState & ODS_SELECTED;
 
+    const int line = lineWidthAt(dpi_);
+
     const COLORREF face = control.backColour == DefaultColour ? ::GetSysColor(COLOR_BTNFACE) : control.backColour;
     fill(dc, area, face);
     const Picture& shown = picture(control.picture);
-    const int shift = pressed ? 1 : 0;
+    const int shift = pressed ? line : 0;
     {
         const SavedDcState unclipped{dc};
-        ::IntersectClipRect(dc, area.left + 1, area.top + 1, area.right - 1, area.bottom - 1);
+        ::IntersectClipRect(dc, area.left + line, area.top + line, area.right - line, area.bottom - line);
         drawPicture(dc, shown, area.left + (width - shown.width) / 2 + shift,
                     area.top + (height - shown.height) / 2 + shift);
     }
 
-    if (pressed) drawEdge(dc, area, ButtonEdgeDark, ButtonEdgeLight);
-    else drawEdge(dc, area, ButtonEdgeLight, ButtonEdgeDark);
+    if (pressed) drawEdge(dc, area, ButtonEdgeDark, ButtonEdgeLight, line);
+    else drawEdge(dc, area, ButtonEdgeLight, ButtonEdgeDark, line);
 
     if (item.itemState & ODS_FOCUS) {
         const SavedDcState unchanged{dc};
-        RECT focus = area;
-        ::InflateRect(&focus, -FocusRectInset, -FocusRectInset);
         // The dotted line takes its two colours from the text and background colours.
         ::SetTextColor(dc, RGB(0, 0, 0));
         ::SetBkColor(dc, RGB(255, 255, 255));
-        ::DrawFocusRect(dc, &focus);
+        // As wide as the edge: one dotted rectangle inside the other.
+        RECT focus = area;
+        ::InflateRect(&focus, -roundedAt(FocusRectInset, dpi_), -roundedAt(FocusRectInset, dpi_));
+        for (int ring = 0; ring < line; ++ring, ::InflateRect(&focus, -1, -1)) ::DrawFocusRect(dc, &focus);
     }
 }
 
@@ -328,8 +437,8 @@ void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
 void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control) const
 {
     const HDC dc = item.hDC;
-    drawPicture(dc, picture(Form1Layout.picture), item.rcItem.left - pixels(control.left),
-                item.rcItem.top - pixels(control.top));
+    const RECT area = controlRect(control, dpi_);
+    drawPicture(dc, picture(Form1Layout.picture), item.rcItem.left - area.left, item.rcItem.top - area.top);
     const SavedDcState unchanged{dc};
     ::SelectObject(dc, labelFont_);
     ::SetBkMode(dc, TRANSPARENT);
@@ -339,7 +448,8 @@ void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control) 
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-const Picture& Form1::picture(PictureId id) const { return pictures_[static_cast<std::size_t>(id) - 1]; }
+// The pictures of the window's density are always made before it is drawn at that density.
+const Picture& Form1::picture(PictureId id) const { return pictures_.find(dpi_)->second[indexOf(id)]; }
 
 // Enter clicks the focused button, as it does in a dialog whose default button follows the focus.
 LRESULT Form1::defaultButtonId() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resources/AppIdentity.h"
+#include "window/Density.h"
 
 #include <array>
 #include <cstdint>
@@ -8,14 +9,35 @@
 
 namespace nimbora {
 
-// The layout is kept in twips, 1/1440 inch, and shown at 15 twips per pixel (96 dots per inch).
-// The program is not DPI aware: on denser screens Windows scales the whole window, so pictures
-// and controls keep meeting to the pixel.
+// The layout is kept in twips, 1/1440 inch, which make 15 to a pixel at 96 dots per inch; at other
+// densities the 96-dpi rectangles are scaled (window/Density.h).
 inline constexpr int TwipsPerPixel = 15;
 constexpr int pixels(int twips) { return twips / TwipsPerPixel; }
 
 enum class ControlKind { PushButton, Label };
 enum class PictureId { None, Background, Fine, Rain, Snow, About };
+
+// Where a picture is shown: as the window's background from its top-left corner; filling the face
+// of its button inside the edge; or centred on its button, and cut off where it is larger.
+enum class PictureFit { Window, ButtonFace, Centred };
+
+// Each picture is carried twice: drawn for 96 dpi, and at twice that size for other densities,
+// where it is derived from the larger one at the screen's size.
+struct PictureLayout {
+    PictureId id;
+    int resource;
+    int resourceAtTwice;
+    int width, height;  // pixels at 96 dpi
+    PictureFit fit;
+};
+
+inline constexpr std::array<PictureLayout, 5> Pictures{{
+    {PictureId::Background, NIMBORA_PICTURE_BACKGROUND, NIMBORA_PICTURE_BACKGROUND_2X, 506, 578, PictureFit::Window},
+    {PictureId::Fine, NIMBORA_PICTURE_FINE, NIMBORA_PICTURE_FINE_2X, 471, 127, PictureFit::ButtonFace},
+    {PictureId::Rain, NIMBORA_PICTURE_RAIN, NIMBORA_PICTURE_RAIN_2X, 471, 127, PictureFit::ButtonFace},
+    {PictureId::Snow, NIMBORA_PICTURE_SNOW, NIMBORA_PICTURE_SNOW_2X, 471, 127, PictureFit::ButtonFace},
+    {PictureId::About, NIMBORA_PICTURE_ABOUT, NIMBORA_PICTURE_ABOUT_2X, 88, 25, PictureFit::Centred},
+}};
 
 struct ControlLayout {
     std::wstring_view name;  // as in the form designer
@@ -52,6 +74,21 @@ inline constexpr std::array<ControlLayout, 5> Form1Controls{{
     {L"Command4", 104, ControlKind::PushButton, 240, 6000, 7095, 1935, 3, PictureId::Snow, L"", DefaultColour},
     {L"Label1", 105, ControlKind::Label, 4920, 8280, 1335, 255, 4, PictureId::None, L"Version 1.0.9.26", DefaultColour},
 }};
+
+// A control's rectangle in the client area at the given density.
+constexpr RECT controlRect(const ControlLayout& control, int dpi)
+{
+    return atDensity({pixels(control.left), pixels(control.top), pixels(control.left + control.width),
+                      pixels(control.top + control.height)},
+                     dpi);
+}
+
+// The client area at the given density.
+constexpr SIZE clientSize(int dpi)
+{
+    const RECT client = atDensity({0, 0, pixels(Form1Layout.clientWidth), pixels(Form1Layout.clientHeight)}, dpi);
+    return {client.right, client.bottom};
+}
 
 // The one-pixel edge of an unpressed picture button, light above and left, dark below and
 // right; the background artwork paints the same edge around each weather panel.

@@ -380,6 +380,13 @@ bool samePixels(const Picture& one, const Picture& other)
 
 Picture settledCapture(HWND window, const RECT& part)
 {
+    // What the window was asked to draw has been begun once no update region is left, and is done
+    // once its thread answers a message, which it does only between messages. The pixels reach the
+    // screen a moment later: two captures in a row agree once they have.
+    if (!waitUntil([&] { return isPainted(window); })) throw std::runtime_error("the window was never painted");
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
+                          &ignored);
     Picture previous = capture(window, part);
     Picture current;
     if (!waitUntil([&] {

@@ -94,8 +94,7 @@ RECT rectInParentClient(HWND child);
 // What the window shows on the screen now, over the given part of its client area.
 Picture capture(HWND window, const RECT& clientPart);
 bool samePixels(const Picture& one, const Picture& other);
-// What the window shows once it holds still: a window that is still drawing (its update region is
-// already empty then) or whose drawing has not yet reached the screen changes between two captures.
+// What the window shows once it has drawn all it was asked to and the pixels have reached the screen.
 Picture settledCapture(HWND window, const RECT& clientPart);
 // Captures until what is shown passes the check, and returns that; or the last capture, once the
 // time is up.

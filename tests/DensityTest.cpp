@@ -1,0 +1,173 @@
+// The real launcher on screens of 96, 120, 144 and 192 dots per inch. This test program runs in a
+// Wine prefix of its own, where it sets the density (HKCU\Control Panel\Desktop\LogPixels, which a
+// process reads as it starts) before it starts the launcher, so that nothing of it can reach the
+// other tests.
+
+#include "platform/UniqueHandle.h"
+#include "tests/support/Design.h"
+#include "tests/support/Files.h"
+#include "tests/support/LauncherDriver.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/StandInGame.h"
+#include "window/Layout.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <array>
+#include <iostream>
+#include <memory>
+
+namespace nimbora::test {
+namespace {
+
+const std::array<std::pair<const wchar_t*, std::string>, 3> Weathers{{
+    {L"Command2", "[Weather]\r\nType=Fine\r\n"},
+    {L"Command3", "[Weather]\r\nType=Rain\r\n"},
+    {L"Command4", "[Weather]\r\nType=Snow\r\n"},
+}};
+
+// The density every program started from now on sees; back to 96 dpi when the scope ends.
+class ScreenDensity {
+public:
+    explicit ScreenDensity(int dpi) { set(dpi); }
+    ScreenDensity(const ScreenDensity&) = delete;
+    ScreenDensity& operator=(const ScreenDensity&) = delete;
+    ~ScreenDensity() { set(96); }
+
+private:
+    static void set(int dpi)
+    {
+        const DWORD value = static_cast<DWORD>(dpi);
+        if (::RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value,
+                              sizeof value) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot set the screen's density");
+    }
+};
+
+class AtDensity : public ::testing::TestWithParam<int> {
+protected:
+    int dpi() const { return GetParam(); }
+    int edge() const { return edgeWidthAt(dpi()); }
+
+    TemporaryFolder game{L"nimbora-density"};
+    ScreenDensity density{GetParam()};
+    std::unique_ptr<RunningLauncher> launcher;
+
+    void SetUp() override
+    {
+        for (std::size_t index = 0; index < Weathers.size(); ++index)
+            writeBytes(game / std::array{L"fine.weather", L"rain.weather", L"snow.weather"}[index], Weathers[index].second);
+        installStandInGame(game.path());
+        launcher = std::make_unique<RunningLauncher>(game.path());
+    }
+
+    HWND window() const { return launcher->window(); }
+    HWND control(std::wstring_view name) const { return launcher->control(designedId(name)); }
+
+    // A button's face inside its edge, with a pixel more to spare: where the button shows its picture.
+    RECT faceOf(std::wstring_view name) const
+    {
+        RECT face = atDensity(designed(name), dpi());
+        ::InflateRect(&face, -(edge() + 1), -(edge() + 1));
+        return face;
+    }
+
+    void expectTheDesignScaled() const;
+    void expectEachWeatherButtonInRegisterWithItsPanel() const;
+    void expectAClickOnEachWeatherToLaunchIt() const;
+};
+
+// One launcher for all that is checked at a density: starting one is what costs the time.
+TEST_P(AtDensity, LaidOutAsDesignedScaledItShowsItsPanelsAndLaunchesEachWeather)
+{
+    expectTheDesignScaled();
+    expectEachWeatherButtonInRegisterWithItsPanel();
+    expectAClickOnEachWeatherToLaunchIt();
+}
+
+void AtDensity::expectTheDesignScaled() const
+{
+    RECT client;
+    ::GetClientRect(window(), &client);
+    const SIZE expectedClient = atDensity(DesignedClient, dpi());
+    EXPECT_EQ(client.right, expectedClient.cx);
+    EXPECT_EQ(client.bottom, expectedClient.cy);
+    for (const DesignedControl& expected : Design) {
+        SCOPED_TRACE(narrow(expected.name));
+        EXPECT_EQ(rectInParentClient(control(expected.name)), atDensity(expected.area, dpi()));
+    }
+
+    // Command1 lies above the label where they overlap: its edge, not the label, shows there.
+    const RECT about = atDensity(designed(L"Command1"), dpi());
+    const Picture shown = settledCapture(window(), about);
+    const std::uint32_t light = asPixel(ButtonEdgeLight);
+    for (int y = edge(); y < shown.height - edge(); ++y)
+        for (int x = 0; x < edge(); ++x) EXPECT_EQ(shown.at(x, y), light) << "ABOUT's edge at " << x << "," << y;
+}
+
+// Each weather button lies over its painted panel: with the button hidden the window shows nearly
+// the same, and the two agree best where they are, not a pixel to any side.
+void AtDensity::expectEachWeatherButtonInRegisterWithItsPanel() const
+{
+    for (const auto& [name, preset] : Weathers) {
+        SCOPED_TRACE(narrow(name));
+        const HWND button = control(name);
+        const RECT face = faceOf(name);
+        const RECT around{face.left - 1, face.top - 1, face.right + 1, face.bottom + 1};
+        const Picture withButton = settledCapture(window(), around);
+        ::ShowWindow(button, SW_HIDE);
+        const Picture panel = captureWhen(window(), around, [&](const Picture& shown) { return !samePixels(shown, withButton); });
+        ::ShowWindow(button, SW_SHOWNA);
+        captureWhen(window(), around, [&](const Picture& shown) { return samePixels(shown, withButton); });
+
+        const int width = face.right - face.left;
+        const int height = face.bottom - face.top;
+        const Picture buttonFace = crop(withButton, 1, 1, width, height);
+        const double inPlace = compare(buttonFace, panel, 1, 1).worstMean();
+        std::cout << narrow(name) << " at " << dpi() << " dpi against its panel: " << compare(buttonFace, panel, 1, 1) << "\n";
+        EXPECT_LT(inPlace, 6.0);
+        for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
+            EXPECT_LT(inPlace, compare(buttonFace, panel, 1 + dx, 1 + dy).worstMean()) << "a pixel off fits better: " << dx << "," << dy;
+    }
+}
+
+void AtDensity::expectAClickOnEachWeatherToLaunchIt() const
+{
+    std::size_t launched = 0;
+    for (const auto& [name, preset] : Weathers) {
+        SCOPED_TRACE(narrow(name));
+        clickCentreOf(control(name));
+        ASSERT_EQ(waitForGameStarts(game.path(), ++launched).size(), launched) << "the click launched nothing";
+        EXPECT_EQ(fileContent(game / L"rna.ini"), preset);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AtDensity, ::testing::Values(96, 120, 144, 192),
+                         [](const auto& testCase) { return std::to_string(testCase.param) + "Dpi"; });
+
+// At 144 dpi the buttons show pictures derived from the ones drawn at twice the size, which must be
+// sharper than what a window drawn for 96 dpi and stretched by 1.5 (as Windows shows a program that is
+// unaware of the density) would show. Sharpness: the mean difference between neighbouring pixels.
+TEST(At144Dpi, TheWeatherPicturesAreSharperThanThe96DpiOnesStretched)
+{
+    const TemporaryFolder game{L"nimbora-density"};
+    const ScreenDensity density{144};
+    const RunningLauncher launcher{game.path()};
+    for (const auto& [name, picture] : {std::pair{L"Command2", NIMBORA_PICTURE_FINE}, std::pair{L"Command3", NIMBORA_PICTURE_RAIN},
+                                        std::pair{L"Command4", NIMBORA_PICTURE_SNOW}}) {
+        SCOPED_TRACE(narrow(name));
+        RECT face = atDensity(designed(name), 144);
+        ::InflateRect(&face, -edgeWidthAt(144), -edgeWidthAt(144));
+        const Picture shown = settledCapture(launcher.window(), face);
+        const Picture stretchedFrom96 = stretched(launcherPicture(picture), shown.width, shown.height);
+        const double sharp = meanGradient(shown);
+        const double soft = meanGradient(stretchedFrom96);
+        std::cout << narrow(name) << " at 144 dpi: " << sharp << ", the 96-dpi picture stretched: " << soft << "\n";
+        EXPECT_GT(sharp, 1.1 * soft);
+    }
+}
+
+} // namespace
+} // namespace nimbora::test

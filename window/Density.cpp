@@ -1,0 +1,48 @@
+#include "window/Density.h"
+
+namespace nimbora {
+namespace {
+
+// The per-monitor calls arrived with later versions of Windows than the program runs on, so each
+// is looked up by name, with the older call that serves when it is missing.
+template <typename Function>
+Function user32Function(const char* name)
+{
+    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(user32, name))) : nullptr;
+}
+
+int screenDpi()
+{
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : DesignDpi;
+    if (screen) ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : DesignDpi;
+}
+
+} // namespace
+
+int systemDpi()
+{
+    static const auto getDpiForSystem = user32Function<UINT(WINAPI*)()>("GetDpiForSystem");
+    return getDpiForSystem ? static_cast<int>(getDpiForSystem()) : screenDpi();
+}
+
+int windowDpi(HWND window)
+{
+    static const auto getDpiForWindow = user32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    const UINT dpi = getDpiForWindow ? getDpiForWindow(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : systemDpi();
+}
+
+RECT frameAround(SIZE client, DWORD style, DWORD extendedStyle, int dpi)
+{
+    static const auto adjustForDpi =
+        user32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, client.cx, client.cy};
+    if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, extendedStyle, static_cast<UINT>(dpi)))
+        ::AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    return frame;
+}
+
+} // namespace nimbora
