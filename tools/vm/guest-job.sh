@@ -13,7 +13,7 @@ step() { printf '%s\n' "$*" > "$exchange/step"; }
 fail() { printf '%s\n' "$*" > "$exchange/guest-error"; exit 1; }
 
 step "starting X"
-Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+Xvfb :7 -screen 0 1600x1280x24 -nolisten tcp 2>/dev/null &
 for _ in $(seq 600); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
 [ -S /tmp/.X11-unix/X7 ] || fail "Xvfb did not start in the emulated machine"
 export DISPLAY=:7
@@ -29,10 +29,23 @@ else
     "$here/make-prefix.sh" "$exchange/prefix.tar" || fail "making the Wine prefix failed in the emulated machine"
 fi
 
+# The tests that change the screen's density have a prefix of their own at the path they were
+# built with: another writable layer over the same prefix.
+if [ -n "$DENSITY_PREFIX_DIR" ]; then
+    layer=/tmp/density-prefix-layer
+    mkdir -p "$DENSITY_PREFIX_DIR" "$layer/upper" "$layer/work"
+    lower=$WINEPREFIX
+    [ -n "$PREFIX_DIR" ] && lower=/run/nimbora/host$PREFIX_DIR
+    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$DENSITY_PREFIX_DIR" ||
+        fail "cannot make the density tests' Wine prefix in the emulated machine"
+fi
+
 step "starting Wine"
 # Wine's background processes start now, so that they do not hold ctest's output open.
-wineserver -p
-/usr/lib/wine/wine cmd /c exit >/dev/null 2>&1
+for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do
+    WINEPREFIX=$prefix wineserver -p
+    WINEPREFIX=$prefix /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1
+done
 
 step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE
@@ -41,5 +54,5 @@ export NIMBORA_TIME_SCALE=$TIME_SCALE
 ctest --test-dir "$BUILD_DIR" --output-on-failure $CTEST_ARGS > "$exchange/ctest.log" 2>&1
 echo "$?" > "$exchange/ctest-status"
 step "done"
-wineserver -k 2>/dev/null
+for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do WINEPREFIX=$prefix wineserver -k 2>/dev/null; done
 exit 0
