@@ -278,9 +278,10 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
 
 TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
 {
-    // Two hundred on an ordinary machine; a slower one, where each game start takes as much longer,
-    // makes fewer, still many times round the three weathers.
-    const std::size_t clicks = std::max<std::size_t>(30, static_cast<std::size_t>(200 / timeScale()));
+    // Two hundred on an ordinary machine. On a much slower one, where each game start takes seconds,
+    // fifteen: five times round the three weathers, ten of them after the warm-up.
+    const std::size_t clicks = timeScale() > 1 ? 15 : 200;
+    const std::size_t warmUp = 5;
     start();
     const std::array<std::pair<int, const std::string*>, 3> weathers{
         {{Command2, &FinePreset}, {Command3, &RainPreset}, {Command4, &SnowPreset}}};
@@ -290,7 +291,7 @@ TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
     for (std::size_t click = 0; click < clicks; ++click) {
         const auto& [id, preset] = weathers[click % weathers.size()];
         // The first launches load what the process then keeps; from there on, nothing may pile up.
-        if (click == 10) handlesAfterWarmUp = launcher->handleCount();
+        if (click == warmUp) handlesAfterWarmUp = launcher->handleCount();
         clickCentreOf(control(id));
         ASSERT_EQ(waitForGameStarts(game.path(), click + 1).size(), click + 1)
             << "no game start recorded for click " << click << "; the settings are "
@@ -308,9 +309,9 @@ TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
     }
     EXPECT_FALSE(launcher->hasMessageBox());
     EXPECT_FALSE(launcher->waitForExit(0ms));
-    std::cout << "the launcher's handles: " << handlesAfterWarmUp << " after 10 launches, " << launcher->handleCount()
-              << " after " << clicks << "\n";
-    EXPECT_LE(launcher->handleCount(), handlesAfterWarmUp + 5) << "each launch leaves handles open";
+    std::cout << "the launcher's handles: " << handlesAfterWarmUp << " after " << warmUp << " launches, "
+              << launcher->handleCount() << " after " << clicks << "\n";
+    EXPECT_LE(launcher->handleCount(), handlesAfterWarmUp + 3) << "each launch leaves handles open";
 }
 
 // --- the About message ---------------------------------------------------------------------------
