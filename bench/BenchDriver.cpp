@@ -1,8 +1,11 @@
 // Measures what a user feels of the launcher, each figure beside its floor measured in the same
 // run (interleaved, so that a busy machine slows both alike), and checks the ratios against
-// their targets. Prints one table; exits with 1 if a target is missed.
+// their targets, on a screen of 96 dpi and of 144 dpi. Prints one table; exits with 1 if a target
+// is missed. It sets the density in the registry of its Wine prefix, so it runs in a prefix of its
+// own (./dev bench uses the one of the density tests).
 
 #include "platform/UniqueHandle.h"
+#include "platform/Win32Platform.h"
 #include "resources/AppIdentity.h"
 #include "tests/support/Files.h"
 #include "tests/support/LauncherDriver.h"
@@ -27,7 +30,7 @@ using namespace nimbora::test;
 
 constexpr int WarmUpRuns = 2;
 constexpr int MeasuredRuns = 30;
-constexpr POINT RainButtonCentre{16 + 473 / 2, 264 + 129 / 2};  // in the client area
+constexpr POINT RainButtonCentre{16 + 473 / 2, 264 + 129 / 2};  // in the client area at 96 dpi
 constexpr std::uint32_t FloorGround = 0x123456;                 // the floor window's colour
 
 double milliseconds(long long counter)
@@ -131,13 +134,13 @@ StartUp measureStartUp(const Subject& subject, const fs::path& folder)
 }
 
 // Clicks the Rain button again and again; each time, how long until the game began to run.
-std::vector<double> measureClicks(const Subject& subject, const fs::path& folder, int runs)
+std::vector<double> measureClicks(const Subject& subject, const fs::path& folder, int runs, int dpi)
 {
     const StartedProcess process(subject, folder);
     const HWND window = process.waitUntilPainted(subject);
     bringToFront(window);
     const RECT client = clientRectOnScreen(window);
-    const POINT button{client.left + RainButtonCentre.x, client.top + RainButtonCentre.y};
+    const POINT button{client.left + RainButtonCentre.x * dpi / 96, client.top + RainButtonCentre.y * dpi / 96};
     moveMouseTo(button);
     std::vector<double> times;
     const std::size_t before = readGameStarts(folder).size();
@@ -168,20 +171,56 @@ bool closeTo(std::uint32_t shown, std::uint32_t expected)
     return true;
 }
 
-// Sample points of the background away from every control: painted once they all show it.
+// Sample points of the background away from every control, at 96 dpi: painted once they all show it.
 constexpr POINT BackgroundSamples[] = {{40, 20}, {253, 60}, {30, 100}, {480, 110}, {200, 545}, {8, 300}};
 
-bool showsBackground(HWND window, const Picture& background)
+POINT atDensity(POINT at96, int dpi) { return {at96.x * dpi / 96, at96.y * dpi / 96}; }
+
+bool showsBackground(HWND window, const Picture& background, int dpi)
 {
-    return std::all_of(std::begin(BackgroundSamples), std::end(BackgroundSamples),
-                       [&](POINT point) { return closeTo(shownAt(window, point), background.at(point.x, point.y)); });
+    return std::all_of(std::begin(BackgroundSamples), std::end(BackgroundSamples), [&](POINT sample) {
+        const POINT point = atDensity(sample, dpi);
+        return closeTo(shownAt(window, point), background.at(point.x, point.y));
+    });
 }
 
-bool showsFloorGround(HWND window)
+bool showsFloorGround(HWND window, int dpi)
 {
     return std::all_of(std::begin(BackgroundSamples), std::end(BackgroundSamples),
-                       [&](POINT point) { return shownAt(window, point) == FloorGround; });
+                       [&](POINT sample) { return shownAt(window, atDensity(sample, dpi)) == FloorGround; });
 }
+
+// The background as the launcher shows it at the density: at 96 dpi the picture drawn for it, at
+// any other derived from the one drawn at twice the size on the window's pixels.
+Picture backgroundAt(int dpi)
+{
+    if (dpi == 96) return launcherPicture(NIMBORA_PICTURE_BACKGROUND);
+    const UniqueModule module{::LoadLibraryExW(launcherPath().c_str(), nullptr,
+                                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+    const HRSRC found = ::FindResourceW(module.get(), MAKEINTRESOURCEW(NIMBORA_PICTURE_BACKGROUND_2X), MAKEINTRESOURCEW(10));
+    const auto* bytes = static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module.get(), found)));
+    const int width = (506 * dpi + 95) / 96;
+    const int height = (578 * dpi + 95) / 96;
+    Win32Platform platform{L"bench"};
+    return platform.decodePicture({bytes, ::SizeofResource(module.get(), found)},
+                                  {width, height, {0, 2 * 96, dpi}, {0, 2 * 96, dpi}});
+}
+
+// The density that programs started from now on see, in this prefix's registry.
+bool setScreenDensity(int dpi) noexcept
+{
+    const DWORD value = static_cast<DWORD>(dpi);
+    return ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value,
+                             sizeof value) == ERROR_SUCCESS;
+}
+
+// Back to 96 dpi, however the benchmark ends.
+struct ScreenDensityRestored {
+    ScreenDensityRestored() = default;
+    ScreenDensityRestored(const ScreenDensityRestored&) = delete;
+    ScreenDensityRestored& operator=(const ScreenDensityRestored&) = delete;
+    ~ScreenDensityRestored() { setScreenDensity(96); }
+};
 
 void makeGameFolder(const fs::path& folder)
 {
@@ -194,13 +233,15 @@ std::uint64_t embeddedPictureBytes(const fs::path& program)
 {
     const UniqueModule module{::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)};
     std::uint64_t total = 0;
-    for (int id = NIMBORA_PICTURE_BACKGROUND; id <= NIMBORA_PICTURE_ABOUT; ++id)
+    for (const int id : {NIMBORA_PICTURE_BACKGROUND, NIMBORA_PICTURE_FINE, NIMBORA_PICTURE_RAIN, NIMBORA_PICTURE_SNOW,
+                         NIMBORA_PICTURE_ABOUT, NIMBORA_PICTURE_BACKGROUND_2X, NIMBORA_PICTURE_FINE_2X,
+                         NIMBORA_PICTURE_RAIN_2X, NIMBORA_PICTURE_SNOW_2X, NIMBORA_PICTURE_ABOUT_2X})
         total += ::SizeofResource(module.get(), ::FindResourceW(module.get(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10)));
     return total;
 }
 
 struct Row {
-    const char* figure;
+    std::string figure;
     std::string ours, floor, relation, target;
     bool met;
 };
@@ -212,23 +253,37 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0)
     return text;
 }
 
-// `product`: the program whose size counts, which may be another build than the one that runs.
-int run(const fs::path& product)
+std::string spread(const Spread& values, const char* number = "%.1f")
 {
-    const Picture background = launcherPicture(NIMBORA_PICTURE_BACKGROUND);
+    const std::string pattern = std::string{number} + " (" + number + "-" + number + ")";
+    return format(pattern.c_str(), values.median, values.low, values.high);
+}
+
+struct DensityTargets {
+    int dpi;
+    double startUpRatio;  // at most this times the floor's start-up
+    double memoryMiB;     // at most this much more than the floor's peak memory
+};
+
+// Start-up, click to game and memory on a screen of the given density.
+std::vector<Row> measureAt(const DensityTargets& targets, const fs::path& game)
+{
+    const int dpi = targets.dpi;
+    if (!setScreenDensity(dpi)) throw std::runtime_error("cannot set the screen's density");
+    const Picture background = backgroundAt(dpi);
     const Subject launcher{launcherPath(), L"", L"NimboraForm1",
-                           [&](HWND window) { return showsBackground(window, background); }};
-    const Subject emptyWindow{programFolder() / L"bench-floor.exe", L"", L"NimboraFloor", showsFloorGround};
-    const Subject plainLauncher{programFolder() / L"bench-floor.exe", L"launch", L"NimboraFloor", showsFloorGround};
+                           [&](HWND window) { return showsBackground(window, background, dpi); }};
+    const Subject emptyWindow{programFolder() / L"bench-floor.exe", L"", L"NimboraFloor",
+                              [&](HWND window) { return showsFloorGround(window, dpi); }};
+    const Subject plainLauncher{programFolder() / L"bench-floor.exe", L"launch", L"NimboraFloor",
+                                [&](HWND window) { return showsFloorGround(window, dpi); }};
 
-    const TemporaryFolder game{L"nimbora-bench"};
-    makeGameFolder(game.path());
-
-    std::printf("measuring start-up and memory: %d warm-up and %d measured runs each...\n", WarmUpRuns, MeasuredRuns);
+    std::printf("%d dpi: measuring start-up and memory, %d warm-up and %d measured runs each...\n", dpi, WarmUpRuns,
+                MeasuredRuns);
     std::vector<double> ourStartUp, floorStartUp, ourMemory, floorMemory;
     for (int run = 0; run < WarmUpRuns + MeasuredRuns; ++run) {
-        const StartUp floor = measureStartUp(emptyWindow, game.path());
-        const StartUp ours = measureStartUp(launcher, game.path());
+        const StartUp floor = measureStartUp(emptyWindow, game);
+        const StartUp ours = measureStartUp(launcher, game);
         if (run < WarmUpRuns) continue;
         floorStartUp.push_back(floor.milliseconds);
         ourStartUp.push_back(ours.milliseconds);
@@ -236,45 +291,55 @@ int run(const fs::path& product)
         ourMemory.push_back(ours.peakMiB);
     }
 
-    std::printf("measuring click to game...\n");
+    std::printf("%d dpi: measuring click to game...\n", dpi);
     std::vector<double> ourClicks, floorClicks;
     for (int round = 0; round < 3; ++round) {  // alternate, a few clicks at a time
-        const auto floor = measureClicks(plainLauncher, game.path(), WarmUpRuns + MeasuredRuns / 3);
-        const auto ours = measureClicks(launcher, game.path(), WarmUpRuns + MeasuredRuns / 3);
+        const auto floor = measureClicks(plainLauncher, game, WarmUpRuns + MeasuredRuns / 3, dpi);
+        const auto ours = measureClicks(launcher, game, WarmUpRuns + MeasuredRuns / 3, dpi);
         floorClicks.insert(floorClicks.end(), floor.begin() + WarmUpRuns, floor.end());
         ourClicks.insert(ourClicks.end(), ours.begin() + WarmUpRuns, ours.end());
     }
-
-    const Spread startUp = spreadOf(ourStartUp), startUpFloor = spreadOf(floorStartUp);
-    const Spread clicks = spreadOf(ourClicks), clicksFloor = spreadOf(floorClicks);
-    const Spread memory = spreadOf(ourMemory), memoryFloor = spreadOf(floorMemory);
-    const double exeKiB = static_cast<double>(fs::file_size(product)) / 1024.0;
-    const double picturesKiB = static_cast<double>(embeddedPictureBytes(product)) / 1024.0;
 
     // Each run of ours is measured right after one of the floor's; the median of those paired
     // ratios holds better than a ratio of medians when the machine's speed drifts.
     const double startUpRatio = medianRatio(ourStartUp, floorStartUp);
     const double clickRatio = medianRatio(ourClicks, floorClicks);
-    const std::vector<Row> rows{
-        {"start-up (ms)", format("%.1f (%.1f-%.1f)", startUp.median, startUp.low, startUp.high),
-         format("%.1f (%.1f-%.1f)", startUpFloor.median, startUpFloor.low, startUpFloor.high),
-         format("x %.2f", startUpRatio), "<= x 1.15", startUpRatio <= 1.15},
-        {"click to game (ms)", format("%.1f (%.1f-%.1f)", clicks.median, clicks.low, clicks.high),
-         format("%.1f (%.1f-%.1f)", clicksFloor.median, clicksFloor.low, clicksFloor.high),
-         format("x %.2f", clickRatio), "<= x 1.30", clickRatio <= 1.3},
-        {"exe size (KiB)", format("%.1f", exeKiB), format("%.1f pictures", picturesKiB),
-         format("+ %.1f", exeKiB - picturesKiB), "<= + 64", exeKiB - picturesKiB <= 64},
-        {"peak memory (MiB)", format("%.2f (%.2f-%.2f)", memory.median, memory.low, memory.high),
-         format("%.2f (%.2f-%.2f)", memoryFloor.median, memoryFloor.low, memoryFloor.high),
-         format("+ %.2f", memory.median - memoryFloor.median), "<= + 3", memory.median - memoryFloor.median <= 3},
+    const Spread memory = spreadOf(ourMemory), memoryFloor = spreadOf(floorMemory);
+    const std::string at = " at " + std::to_string(dpi);
+    return {
+        {"start-up (ms)" + at, spread(spreadOf(ourStartUp)), spread(spreadOf(floorStartUp)), format("x %.2f", startUpRatio),
+         format("<= x %.2f", targets.startUpRatio), startUpRatio <= targets.startUpRatio},
+        {"click to game (ms)" + at, spread(spreadOf(ourClicks)), spread(spreadOf(floorClicks)), format("x %.2f", clickRatio),
+         "<= x 1.30", clickRatio <= 1.3},
+        {"peak memory (MiB)" + at, spread(memory, "%.2f"), spread(memoryFloor, "%.2f"),
+         format("+ %.2f", memory.median - memoryFloor.median), format("<= + %.0f", targets.memoryMiB),
+         memory.median - memoryFloor.median <= targets.memoryMiB},
     };
+}
 
-    std::printf("\n%-20s %-24s %-24s %-10s %-10s %s\n", "figure", "ours: median (p10-p90)", "floor", "ratio",
+// `product`: the program whose size counts, which may be another build than the one that runs.
+int run(const fs::path& product)
+{
+    const TemporaryFolder game{L"nimbora-bench"};
+    makeGameFolder(game.path());
+
+    std::vector<Row> rows;
+    const ScreenDensityRestored restored;
+    for (const DensityTargets& targets : {DensityTargets{96, 1.15, 3}, DensityTargets{144, 1.25, 8}}) {
+        const auto measured = measureAt(targets, game.path());
+        rows.insert(rows.end(), measured.begin(), measured.end());
+    }
+    const double exeMiB = static_cast<double>(fs::file_size(product)) / (1024.0 * 1024.0);
+    const double picturesKiB = static_cast<double>(embeddedPictureBytes(product)) / 1024.0;
+    rows.push_back({"exe size (MiB)", format("%.2f", exeMiB), format("%.0f KiB pictures", picturesKiB),
+                    format("+ %.0f KiB", exeMiB * 1024.0 - picturesKiB), "< 1.50", exeMiB < 1.5});
+
+    std::printf("\n%-26s %-24s %-24s %-12s %-10s %s\n", "figure", "ours: median (p10-p90)", "floor", "ratio",
                 "target", "result");
     std::printf("(ratios are medians of the ratios of runs measured one after the other)\n");
     bool allMet = true;
     for (const Row& row : rows) {
-        std::printf("%-20s %-24s %-24s %-10s %-10s %s\n", row.figure, row.ours.c_str(), row.floor.c_str(),
+        std::printf("%-26s %-24s %-24s %-12s %-10s %s\n", row.figure.c_str(), row.ours.c_str(), row.floor.c_str(),
                     row.relation.c_str(), row.target.c_str(), row.met ? "met" : "MISSED");
         allMet = allMet && row.met;
     }

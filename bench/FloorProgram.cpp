@@ -1,5 +1,6 @@
 // The floors the launcher is measured against. Without arguments: an empty window of the
-// launcher's client size, frame and place, and nothing else (the start-up and memory floor).
+// launcher's client size at the screen's density, frame and place, and nothing else (the start-up
+// and memory floor).
 // With "launch": the same window with one plain button where the Rain button is, which copies
 // "rain.weather" over "rna.ini" and starts "fifa.exe" with the plainest calls (the click floor).
 
@@ -11,9 +12,20 @@
 
 namespace {
 
+// At 96 dpi; at another density scaled with it.
 constexpr int ClientWidth = 507;
 constexpr int ClientHeight = 578;
 constexpr RECT RainButton{16, 264, 16 + 473, 264 + 129};
+
+int screenDpi()
+{
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+int scaled(int length, int dpi) { return (length * dpi + 95) / 96; }
 constexpr int RainButtonId = 103;
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // A colour no other window shows, so that the benchmark sees when this one is painted.
@@ -63,7 +75,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
     windowClass.lpszClassName = L"NimboraFloor";
     ::RegisterClassExW(&windowClass);
 
-    RECT frame{0, 0, ClientWidth, ClientHeight};
+    const int dpi = screenDpi();
+    RECT frame{0, 0, scaled(ClientWidth, dpi), scaled(ClientHeight, dpi)};
     ::AdjustWindowRectEx(&frame, Style, FALSE, 0);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -74,8 +87,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
                                           work.top + (work.bottom - work.top - height) / 2, width, height, nullptr,
                                           nullptr, instance, nullptr);
     if (std::wstring_view{arguments} == L"launch")
-        ::CreateWindowExW(0, L"Button", L"Rain", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, RainButton.left,
-                          RainButton.top, RainButton.right - RainButton.left, RainButton.bottom - RainButton.top,
+        ::CreateWindowExW(0, L"Button", L"Rain", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                          RainButton.left * dpi / 96, RainButton.top * dpi / 96,
+                          scaled(RainButton.right - RainButton.left, dpi), scaled(RainButton.bottom - RainButton.top, dpi),
                           window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(RainButtonId)), instance, nullptr);
     ::ShowWindow(window, showCommand);
     MSG message;

@@ -74,13 +74,14 @@ Resampling resamplingAt(const PictureLayout& picture, int dpi)
         const RECT face96 = faceOf(controlRect(*button, DesignDpi), DesignDpi);
         origin = {face96.left, face96.top};
     }
-    // A pixel at x covers [x * 96 / dpi, (x + 1) * 96 / dpi) at 96 dpi, which is that much less the
-    // origin, twice over, of the picture.
+    // The pixel at x covers [x * 96 / dpi, (x + 1) * 96 / dpi) of the 96-dpi layout: of the picture,
+    // twice that, less its origin. In 1/dpi parts of a pixel of the picture:
     const auto along = [&](LONG shownStart, LONG originAt96) {
-        return Sampling{TwiceTheSize * (static_cast<long long>(shownStart) * DesignDpi - static_cast<long long>(originAt96) * dpi),
-                        TwiceTheSize * DesignDpi, dpi};
+        const long long first = static_cast<long long>(shownStart) * DesignDpi - static_cast<long long>(originAt96) * dpi;
+        return Sampling{TwiceTheSize * first, TwiceTheSize * DesignDpi, dpi};
     };
-    return {shown.right - shown.left, shown.bottom - shown.top, along(shown.left, origin.x), along(shown.top, origin.y)};
+    return {shown.right - shown.left, shown.bottom - shown.top, along(shown.left, origin.x),
+            along(shown.top, origin.y)};
 }
 
 std::span<const std::uint8_t> resourceBytes(HINSTANCE instance, int id)
