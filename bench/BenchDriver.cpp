@@ -7,6 +7,7 @@
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "resources/AppIdentity.h"
+#include "bench/Spread.h"
 #include "tests/support/Files.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/StandInGame.h"
@@ -48,17 +49,6 @@ double nowMs()
     LARGE_INTEGER now;
     ::QueryPerformanceCounter(&now);
     return milliseconds(now.QuadPart);
-}
-
-struct Spread {
-    double median, low, high;  // low and high: the 10th and 90th percentiles
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double fraction) { return values[static_cast<std::size_t>(fraction * (values.size() - 1) + 0.5)]; };
-    return {at(0.5), at(0.1), at(0.9)};
 }
 
 double medianRatio(const std::vector<double>& ours, const std::vector<double>& floor)

@@ -15,6 +15,7 @@
 
 #include "platform/BaselineJpegDecoder.h"
 #include "platform/PlatformError.h"
+#include "bench/Spread.h"
 #include "tests/support/Files.h"
 
 #include <algorithm>
@@ -118,17 +119,6 @@ double secondsFor(const PictureSet& set, int passes, Way way)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (seen == 0x12345678) std::printf(" ");  // keeps the results in use
     return seconds;
-}
-
-struct Spread {
-    double median, low, high;  // low and high: the 10th and 90th percentiles
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double fraction) { return values[static_cast<std::size_t>(fraction * (values.size() - 1) + 0.5)]; };
-    return {at(0.5), at(0.1), at(0.9)};
 }
 
 int run(int runs, const std::vector<fs::path>& secondSet)

@@ -12,19 +12,16 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <random>
 #include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Every allocation of this test program is counted, so that a test can see how much memory the
@@ -107,44 +104,6 @@ private:
 };
 
 Picture decodeGuarded(std::span<const std::uint8_t> jpeg) { return decodeBaselineJpeg(GuardedCopy{jpeg}.bytes()); }
-
-// Ends the test program, failing, if the test it guards has not ended within the time: a decoder
-// that loops without bound then stops the run at once, naming the test, instead of holding it up
-// until ctest's limit.
-class Deadline {
-public:
-    explicit Deadline(std::chrono::seconds limit = std::chrono::seconds(120))
-        : test_(std::string{::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()} + "." +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          watcher_([this, limit] {
-              std::unique_lock lock{mutex_};
-              if (ended_.wait_for(lock, limit, [this] { return testEnded_; })) return;
-              std::fprintf(stderr, "%s did not end within %d s: the decoder does not stop\n", test_.c_str(),
-                           static_cast<int>(limit.count()));
-              std::fflush(stderr);
-              std::_Exit(3);
-          })
-    {
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-    ~Deadline()
-    {
-        {
-            const std::lock_guard lock{mutex_};
-            testEnded_ = true;
-        }
-        ended_.notify_one();
-        watcher_.join();
-    }
-
-private:
-    std::string test_;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool testEnded_ = false;
-    std::thread watcher_;  // last, so that it starts once the rest is ready
-};
 
 TEST(GuardedCopy, TheByteAfterTheCopyCannotBeRead)
 {
@@ -381,9 +340,8 @@ const MalformedCase kMalformed[] = {
 // 40x24, 4:2:0, a restart marker after every MCU.
 Bytes malformedBase() { return readFile(fixtureFolder() / "ycc420-restart1-40x24.jpg"); }
 
-class Malformed : public ::testing::TestWithParam<MalformedCase> {
-    const Deadline deadline_;
-};
+// A decoder that loops without bound fails these at the time limit that every test has.
+class Malformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(Malformed, FailsWithPlatformError)
 {
@@ -405,9 +363,7 @@ TEST(Malformed, TheUndamagedBaseDecodes)
     EXPECT_EQ(decodeGuarded(malformedBase()).pixels.size(), 40u * 24u);
 }
 
-class Truncated : public ::testing::TestWithParam<const char*> {
-    const Deadline deadline_;
-};
+class Truncated : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Truncated, EveryShorterPrefixFailsAsInvalidData)
 {
@@ -430,9 +386,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Truncated,
 
 // Random damage may or may not be detectable; either way the decoder must fail cleanly or give a
 // picture of the size the stream declares.
-class RandomlyDamaged : public ::testing::TestWithParam<const char*> {
-    const Deadline deadline_;
-};
+class RandomlyDamaged : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RandomlyDamaged, FailsCleanlyOrGivesAPictureOfTheDeclaredSize)
 {
@@ -533,9 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TinyCase{"SixteenZerosUpToTheEnd", "0" "01" "01" "110" "1" "01"}),
     [](const auto& tested) { return std::string{tested.param.name}; });
 
-class TinyPictureFails : public ::testing::TestWithParam<TinyCase> {
-    const Deadline deadline_;
-};
+// A decoder that loops without bound fails these at the time limit that every test has.
+class TinyPictureFails : public ::testing::TestWithParam<TinyCase> {};
 
 TEST_P(TinyPictureFails, WithTheCode)
 {
@@ -751,7 +704,6 @@ TEST(Restarts, TheFixtureWrapsMoreThanOnce)
 
 TEST(Restarts, FillBytesBeforeAMarkerChangeNothing)
 {
-    const Deadline deadline;
     const Bytes jpeg = wrappingRestarts();
     const Picture expected = decodeGuarded(jpeg);
     const Picture filled = decodeGuarded(inserted(jpeg, restartMarkerAt(jpeg, 8), {0xFF, 0xFF, 0xFF}));
@@ -786,9 +738,8 @@ const MalformedCase kDamagedRestarts[] = {
      }, ERROR_INVALID_DATA},
 };
 
-class DamagedRestarts : public ::testing::TestWithParam<MalformedCase> {
-    const Deadline deadline_;
-};
+// A decoder that loops without bound fails these at the time limit that every test has.
+class DamagedRestarts : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(DamagedRestarts, FailAsInvalidData)
 {
@@ -823,7 +774,6 @@ Bytes largestPicture()
 
 TEST(Bounded, TheLargestPictureFromAsLittleDataAsCanCodeIt)
 {
-    const Deadline deadline;
     RowChecker checker{0x808080};
     decodeBaselineJpeg(GuardedCopy{largestPicture()}.bytes(), checker);
     EXPECT_EQ(checker.height(), 2048);
@@ -833,7 +783,6 @@ TEST(Bounded, TheLargestPictureFromAsLittleDataAsCanCodeIt)
 
 TEST(Bounded, TheLargestPictureWithAByteTooFew)
 {
-    const Deadline deadline;
     Bytes jpeg = largestPicture();
     jpeg.erase(jpeg.end() - 3);
     RowChecker checker;
@@ -877,9 +826,8 @@ const BoundedCase kBounded[] = {
      }, ERROR_INVALID_DATA},
 };
 
-class Bounded : public ::testing::TestWithParam<BoundedCase> {
-    const Deadline deadline_;
-};
+// A decoder that loops without bound fails these at the time limit that every test has.
+class Bounded : public ::testing::TestWithParam<BoundedCase> {};
 
 TEST_P(Bounded, DecodesOrFails)
 {

@@ -89,6 +89,15 @@ protected:
     }
 
     std::set<std::wstring> entries() const { return entriesOf(game.path()); }
+
+    // Brings the window to the front and moves the focus from Command1 to Rain with the keyboard.
+    void tabToRain() const
+    {
+        bringToFront(window());
+        pressKey(VK_TAB);
+        pressKey(VK_TAB);
+        ASSERT_TRUE(waitForFocus(Command3));
+    }
 };
 
 // --- the window --------------------------------------------------------------------------------
@@ -192,10 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Weathers, WeatherClick,
 TEST_F(Launcher, SpaceAndEnterClickTheFocusedButtonOncePerPress)
 {
     start();
-    bringToFront(window());
-    pressKey(VK_TAB);
-    pressKey(VK_TAB);
-    ASSERT_TRUE(waitForFocus(Command3));
+    ASSERT_NO_FATAL_FAILURE(tabToRain());
     pressKey(VK_SPACE);
     ASSERT_EQ(waitForGameStarts(game.path(), 1).size(), 1u) << "Space did not click";
     EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
@@ -230,10 +236,7 @@ TEST_F(Launcher, BackFromTheGameTheFocusIsWhereItWasAndSpaceClicksIt)
         const ScopedEnvironmentVariable gameShowsItsWindow{L"NIMBORA_DEMO_GAME", L"1"};
         start();
     }
-    bringToFront(window());
-    pressKey(VK_TAB);
-    pressKey(VK_TAB);
-    ASSERT_TRUE(waitForFocus(Command3));
+    ASSERT_NO_FATAL_FAILURE(tabToRain());
     pressKey(VK_SPACE);
     const auto first = waitForGameStarts(game.path(), 1);
     ASSERT_EQ(first.size(), 1u) << "Space did not start the game";
