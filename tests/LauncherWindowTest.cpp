@@ -247,7 +247,7 @@ TEST_F(Launcher, BackFromTheGameTheFocusIsWhereItWasAndSpaceClicksIt)
 
     // The player comes back to the launcher: Rain still has the focus, and Space clicks it.
     bringToFront(window());
-    EXPECT_TRUE(waitForFocus(Command3)) << "the focus did not come back to Rain";
+    EXPECT_EQ(launcher->settledFocusAfterActivation(), control(Command3)) << "the focus did not come back to Rain";
     pressKey(VK_SPACE);
     ASSERT_EQ(waitForGameStarts(game.path(), 2).size(), 2u) << "Space did nothing back in the launcher";
     EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,9 @@ INPUT mouse(DWORD flags, POINT screen = {})
     }
     return input;
 }
+
+// A press that carries its own position lands there even if the pointer was moved in between.
+INPUT buttonAt(DWORD button, POINT screen) { return mouse(button | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen); }
 
 } // namespace
 
@@ -172,18 +176,43 @@ RunningLauncher::~RunningLauncher()
     }
 }
 
-HWND RunningLauncher::focus() const
+namespace {
+GUITHREADINFO threadInfo(DWORD threadId)
 {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    return ::GetGUIThreadInfo(threadId_, &info) ? info.hwndFocus : nullptr;
+    if (!::GetGUIThreadInfo(threadId, &info)) info.hwndActive = info.hwndFocus = nullptr;
+    return info;
+}
+}  // namespace
+
+HWND RunningLauncher::focus() const { return threadInfo(threadId_).hwndFocus; }
+
+HWND RunningLauncher::settledFocusAfterActivation() const
+{
+    // The thread knows itself active before it has finished moving the focus: once it answers a
+    // message it has, and the focus seen then is the one it settled on.
+    if (!waitUntil([&] { return threadInfo(threadId_).hwndActive == window_; }))
+        throw std::runtime_error("the launcher's window did not become active");
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL,
+                          static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &ignored);
+    return focus();
 }
 
 HWND RunningLauncher::waitForMessageBox(std::chrono::milliseconds timeout) const
 {
     HWND box = nullptr;
     waitUntil([&] { return (box = visibleWindowOf(processId_, L"#32770")) != nullptr; }, timeout);
-    if (!box) throw std::runtime_error("no message box appeared");
+    if (!box) {
+        // Say what the launcher's window looked like to the input, to tell a lost click from a hang.
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        throw std::runtime_error("no message box appeared (pointer at " + std::to_string(cursor.x) + "," +
+                                 std::to_string(cursor.y) + ", launcher " +
+                                 (::GetForegroundWindow() == window_ ? "in front" : "not in front") +
+                                 (::IsWindowEnabled(window_) ? ", enabled)" : ", disabled)"));
+    }
     // The box is complete once its text is there.
     waitUntil([&] { return !windowText(::GetDlgItem(box, 0xFFFF)).empty(); }, timeout);
     return box;
@@ -262,14 +291,14 @@ void leftButton(bool down) { send({mouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVEN
 void clickAt(POINT screen)
 {
     moveMouseTo(screen);
-    send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)});
+    send({buttonAt(MOUSEEVENTF_LEFTDOWN, screen), buttonAt(MOUSEEVENTF_LEFTUP, screen)});
 }
 
 void doubleClickAt(POINT screen)
 {
     moveMouseTo(screen);
-    send({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP), mouse(MOUSEEVENTF_LEFTDOWN),
-          mouse(MOUSEEVENTF_LEFTUP)});
+    send({buttonAt(MOUSEEVENTF_LEFTDOWN, screen), buttonAt(MOUSEEVENTF_LEFTUP, screen),
+          buttonAt(MOUSEEVENTF_LEFTDOWN, screen), buttonAt(MOUSEEVENTF_LEFTUP, screen)});
 }
 
 void clickCentreOf(HWND window)

@@ -47,6 +47,8 @@ public:
 
     // The focused window of the launcher's thread, or null.
     HWND focus() const;
+    // The focus once the launcher has taken the activation and handled it to the end.
+    HWND settledFocusAfterActivation() const;
     // A visible message box of the launcher's, once one is open.
     HWND waitForMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     bool hasMessageBox() const;
