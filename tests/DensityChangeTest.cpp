@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <windows.h>
 
 namespace nimbora::test {
@@ -37,6 +39,23 @@ protected:
     void moveToDensity(int dpi, const RECT& suggested) const
     {
         ::SendMessageW(window(), MessageDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    }
+
+    // How far the Snow button's face, which has not the focus, differs from the panel painted beneath
+    // it: hidden for the moment, it would give the focus away.
+    PixelDifference snowButtonAgainstItsPanel(int dpi) const
+    {
+        const HWND snow = control(L"Command4");
+        const RECT button = atDensity(designed(L"Command4"), dpi);
+        const RECT inside{button.left + 4, button.top + 4, button.right - 4, button.bottom - 4};
+        const auto shownInside = [&] {
+            return crop(shownNow(), inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top);
+        };
+        const Picture withButton = shownInside();
+        ::ShowWindow(snow, SW_HIDE);
+        const Picture panel = shownInside();
+        ::ShowWindow(snow, SW_SHOWNA);
+        return compare(withButton, panel);
     }
 };
 
@@ -74,15 +93,7 @@ TEST_F(WindowInThisProgram, OnADenserScreenItIsLaidOutThereWithFocusAndPressAsTh
     EXPECT_EQ(pressed.at(button.left, button.top + 60), dark);
     EXPECT_EQ(pressed.at(button.left + 1, button.top + 60), dark) << "the edge is not two pixels wide";
     ::SendMessageW(rain, BM_SETSTATE, FALSE, 0);
-    // Snow, which has not the focus: hidden, it would give the focus away.
-    const HWND snow = control(L"Command4");
-    const RECT snowButton = atDensity(designed(L"Command4"), 144);
-    const RECT inside{snowButton.left + 4, snowButton.top + 4, snowButton.right - 4, snowButton.bottom - 4};
-    const Picture withButton = crop(shownNow(), inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top);
-    ::ShowWindow(snow, SW_HIDE);
-    const Picture panel = crop(shownNow(), inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top);
-    ::ShowWindow(snow, SW_SHOWNA);
-    const auto difference = compare(withButton, panel);
+    const auto difference = snowButtonAgainstItsPanel(144);
     EXPECT_LT(difference.worstMean(), 6.0) << "the Snow button does not show its panel at 144 dpi: " << difference;
 
     // Back where it came from, pressed again, it looks exactly as it did.
@@ -90,6 +101,27 @@ TEST_F(WindowInThisProgram, OnADenserScreenItIsLaidOutThereWithFocusAndPressAsTh
     moveToDensity(96, before);
     EXPECT_TRUE(samePixels(shownNow(), at96)) << "back at 96 dpi the window looks different";
     EXPECT_EQ(::GetFocus(), rain);
+}
+
+// Custom scaling gives densities between the usual steps of 24 dpi, where the scaled edges fall
+// between pixels: one rule rounds them all, and the buttons still cover their panels.
+TEST_F(WindowInThisProgram, AtACustomScaleTheEdgesBetweenPixelsAreRoundedByOneRule)
+{
+    ::ShowWindow(window(), SW_SHOWNOACTIVATE);
+    RECT at96;
+    ::GetWindowRect(window(), &at96);
+    for (const int dpi : {105, 130, 173}) {
+        SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+        const SIZE client = atDensity(DesignedClient, dpi);
+        const RECT suggested{at96.left, at96.top, at96.left + client.cx + 40, at96.top + client.cy + 60};
+        moveToDensity(dpi, suggested);
+        for (const DesignedControl& expected : Design) {
+            SCOPED_TRACE(narrow(expected.name));
+            EXPECT_EQ(rectInParentClient(control(expected.name)), atDensity(expected.area, dpi));
+        }
+        const auto difference = snowButtonAgainstItsPanel(dpi);
+        EXPECT_LT(difference.worstMean(), 6.0) << "the Snow button does not show its panel: " << difference;
+    }
 }
 
 } // namespace
