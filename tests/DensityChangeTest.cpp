@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <windows.h>
@@ -18,6 +19,20 @@ namespace nimbora::test {
 namespace {
 
 constexpr UINT MessageDpiChanged = 0x02E0;  // WM_DPICHANGED
+
+// The smallest rectangle that holds every pixel where two pictures of the same size differ.
+RECT boundsOfDifference(const Picture& one, const Picture& other)
+{
+    RECT bounds{one.width, one.height, 0, 0};
+    for (int y = 0; y < one.height; ++y) {
+        for (int x = 0; x < one.width; ++x) {
+            if (one.at(x, y) == other.at(x, y)) continue;
+            bounds = {std::min<LONG>(bounds.left, x), std::min<LONG>(bounds.top, y), std::max<LONG>(bounds.right, x + 1),
+                      std::max<LONG>(bounds.bottom, y + 1)};
+        }
+    }
+    return bounds.left < bounds.right ? bounds : RECT{};
+}
 
 class WindowInThisProgram : public ::testing::Test {
 protected:
@@ -101,6 +116,38 @@ TEST_F(WindowInThisProgram, OnADenserScreenItIsLaidOutThereWithFocusAndPressAsTh
     moveToDensity(96, before);
     EXPECT_TRUE(samePixels(shownNow(), at96)) << "back at 96 dpi the window looks different";
     EXPECT_EQ(::GetFocus(), rain);
+}
+
+// The label's text is drawn in the dialog font at the window's density: moved to a screen of 144
+// dpi from one of 96, its letters are half as tall and wide again.
+TEST_F(WindowInThisProgram, TheVersionLabelIsWrittenLargerOnADenserScreen)
+{
+    ::ShowWindow(window(), SW_SHOWNOACTIVATE);
+    RECT at96;
+    ::GetWindowRect(window(), &at96);
+    // Where the label's text is: the part of the label that differs from what lies beneath it.
+    const auto textExtent = [&] {
+        const HWND label = control(L"Label1");
+        const RECT area = rectInParentClient(label);
+        const auto shownThere = [&] {
+            return crop(shownNow(), area.left, area.top, area.right - area.left, area.bottom - area.top);
+        };
+        const Picture withText = shownThere();
+        ::ShowWindow(label, SW_HIDE);
+        const Picture beneath = shownThere();
+        ::ShowWindow(label, SW_SHOWNA);
+        return boundsOfDifference(withText, beneath);
+    };
+    const RECT text96 = textExtent();
+    ASSERT_FALSE(::IsRectEmpty(&text96)) << "no text was drawn at 96 dpi";
+
+    const SIZE client = atDensity(DesignedClient, 144);
+    moveToDensity(144, {at96.left, at96.top, at96.left + client.cx + 40, at96.top + client.cy + 60});
+    const RECT text144 = textExtent();
+    const auto height = [](const RECT& r) { return r.bottom - r.top; };
+    const auto width = [](const RECT& r) { return r.right - r.left; };
+    EXPECT_GE(height(text144) * 4, height(text96) * 5) << "the text is not taller at 144 dpi";
+    EXPECT_GE(width(text144) * 4, width(text96) * 5) << "the text is not wider at 144 dpi";
 }
 
 // Custom scaling gives densities between the usual steps of 24 dpi, where the scaled edges fall
