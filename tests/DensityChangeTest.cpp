@@ -119,7 +119,8 @@ TEST_F(WindowInThisProgram, OnADenserScreenItIsLaidOutThereWithFocusAndPressAsTh
 }
 
 // The label's text is drawn in the dialog font at the window's density: moved to a screen of 144
-// dpi from one of 96, its letters are half as tall and wide again.
+// dpi from one of 96, its letters grow by about half (by a quarter at least, whatever the font's
+// own rounding).
 TEST_F(WindowInThisProgram, TheVersionLabelIsWrittenLargerOnADenserScreen)
 {
     ::ShowWindow(window(), SW_SHOWNOACTIVATE);
