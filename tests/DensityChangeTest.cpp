@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -56,20 +57,26 @@ protected:
         ::SendMessageW(window(), MessageDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     }
 
+    // A part of the client area as shown with a control, then with the control hidden for the moment.
+    std::pair<Picture, Picture> shownWithAndWithout(HWND child, const RECT& part) const
+    {
+        const auto shownThere = [&] {
+            return crop(shownNow(), part.left, part.top, part.right - part.left, part.bottom - part.top);
+        };
+        Picture with = shownThere();
+        ::ShowWindow(child, SW_HIDE);
+        Picture without = shownThere();
+        ::ShowWindow(child, SW_SHOWNA);
+        return {std::move(with), std::move(without)};
+    }
+
     // How far the Snow button's face, which has not the focus, differs from the panel painted beneath
     // it: hidden for the moment, it would give the focus away.
     PixelDifference snowButtonAgainstItsPanel(int dpi) const
     {
-        const HWND snow = control(L"Command4");
         const RECT button = atDensity(designed(L"Command4"), dpi);
         const RECT inside{button.left + 4, button.top + 4, button.right - 4, button.bottom - 4};
-        const auto shownInside = [&] {
-            return crop(shownNow(), inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top);
-        };
-        const Picture withButton = shownInside();
-        ::ShowWindow(snow, SW_HIDE);
-        const Picture panel = shownInside();
-        ::ShowWindow(snow, SW_SHOWNA);
+        const auto [withButton, panel] = shownWithAndWithout(control(L"Command4"), inside);
         return compare(withButton, panel);
     }
 };
@@ -129,14 +136,7 @@ TEST_F(WindowInThisProgram, TheVersionLabelIsWrittenLargerOnADenserScreen)
     // Where the label's text is: the part of the label that differs from what lies beneath it.
     const auto textExtent = [&] {
         const HWND label = control(L"Label1");
-        const RECT area = rectInParentClient(label);
-        const auto shownThere = [&] {
-            return crop(shownNow(), area.left, area.top, area.right - area.left, area.bottom - area.top);
-        };
-        const Picture withText = shownThere();
-        ::ShowWindow(label, SW_HIDE);
-        const Picture beneath = shownThere();
-        ::ShowWindow(label, SW_SHOWNA);
+        const auto [withText, beneath] = shownWithAndWithout(label, rectInParentClient(label));
         return boundsOfDifference(withText, beneath);
     };
     const RECT text96 = textExtent();
