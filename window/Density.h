@@ -12,6 +12,8 @@ namespace nimbora {
 // its painted panel, with no sliver of the panel's edge beside it). This is the one place where
 // lengths meet the density.
 inline constexpr int DesignDpi = 96;
+// On a screen too small for the design, the window is laid out smaller, but never below half its size.
+inline constexpr int SmallestDpi = DesignDpi / 2;
 
 constexpr int scaledDown(int length, int dpi) { return length * dpi / DesignDpi; }
 constexpr int scaledUp(int length, int dpi) { return (length * dpi + DesignDpi - 1) / DesignDpi; }

@@ -125,17 +125,21 @@ void drawEdge(HDC dc, const RECT& area, COLORREF topLeft, COLORREF bottomRight, 
     fill(dc, {area.right - width, area.top, area.right, area.bottom}, bottomRight);
 }
 
-// Our buttons are the system's push buttons without double-click messages: an owner-drawn
-// button would turn the second of two quick clicks into BN_DOUBLECLICKED instead of a click.
-void registerButtonClass(HINSTANCE instance)
+// Our buttons are the system's push buttons without double-click messages (an owner-drawn button
+// would turn the second of two quick clicks into BN_DOUBLECLICKED instead of a click), and with a
+// procedure of ours in front of the system's, which answers screen readers. Returns the system's.
+WNDPROC registerButtonClass(HINSTANCE instance, WNDPROC procedure)
 {
     WNDCLASSEXW button{};
     button.cbSize = sizeof button;
     ::GetClassInfoExW(nullptr, L"Button", &button);
+    const WNDPROC system = button.lpfnWndProc;
     button.style &= ~CS_DBLCLKS;
+    button.lpfnWndProc = procedure;
     button.hInstance = instance;
     button.lpszClassName = ButtonClass;
     ::RegisterClassExW(&button);
+    return system;
 }
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
@@ -158,20 +162,52 @@ HICON programIcon(HINSTANCE instance, int widthMetric, int heightMetric)
                                            LR_SHARED));
 }
 
-// The window's outer rectangle for the layout's client size at the density, centred in the primary
-// screen's work area (clear of the taskbar) and never pushed off its top-left corner.
-RECT centredWindowRect(int dpi)
+RECT workAreaOf(HMONITOR monitor)
 {
-    const RECT frame = frameAround(clientSize(dpi), WindowStyle, WindowExStyle, dpi);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    ::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    const int left = std::max(work.left, work.left + (work.right - work.left - width) / 2);
-    const int top = std::max(work.top, work.top + (work.bottom - work.top - height) / 2);
-    return {left, top, left + width, top + height};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ::GetMonitorInfoW(monitor, &info);
+    return info.rcWork;
+}
+
+// What the frame adds to the client area's width and height at the screen's density.
+SIZE frameExtent(int screenDpi)
+{
+    const RECT frame = frameAround({0, 0}, WindowStyle, WindowExStyle, screenDpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// A rectangle of that size centred in `area`; where it is larger, from the same top-left corner.
+RECT centredIn(const RECT& area, SIZE size)
+{
+    const LONG left = area.left + std::max<LONG>(0, (area.right - area.left - size.cx) / 2);
+    const LONG top = area.top + std::max<LONG>(0, (area.bottom - area.top - size.cy) / 2);
+    return {left, top, left + size.cx, top + size.cy};
+}
+
+// The rectangle moved as little as it takes to lie inside `area`; where it is larger, its top-left
+// corner is the area's, so that the caption can still be reached.
+RECT movedInside(RECT placed, const RECT& area)
+{
+    const auto shift = [](LONG start, LONG end, LONG areaStart, LONG areaEnd) {
+        return std::max<LONG>(std::min<LONG>(0, areaEnd - end), areaStart - start);
+    };
+    ::OffsetRect(&placed, shift(placed.left, placed.right, area.left, area.right),
+                 shift(placed.top, placed.bottom, area.top, area.bottom));
+    return placed;
+}
+
+bool sameRect(const RECT& one, const RECT& other) { return ::EqualRect(&one, &other) != FALSE; }
+
+// How wide a line of text is in the font, on the screen.
+int textWidth(HFONT font, std::wstring_view text)
+{
+    const ScreenDc screen;
+    const SavedDcState unchanged{screen.dc()};
+    ::SelectObject(screen.dc(), font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(screen.dc(), text.data(), static_cast<int>(text.size()), &extent);
+    return extent.cx;
 }
 
 } // namespace
@@ -190,13 +226,17 @@ void runCommand(PlatformServices& platform, std::wstring_view intent, const std:
 }
 
 Form1::Form1(HINSTANCE instance, Win32Platform& platform)
-    : instance_(instance), platform_(platform), dpi_(systemDpi())
+    : instance_(instance), platform_(platform), screenDpi_(systemDpi())
 {
-    picturesAt(dpi_);
-    registerButtonClass(instance_);
+    // A new window opens on the main screen.
+    const RECT mainWork = workAreaOf(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    Placement placement = placementAround(mainWork, mainWork);
+    picturesAt(placement.layoutDpi);
+    dpi_ = placement.layoutDpi;
+    systemButtonProcedure_ = registerButtonClass(instance_, &Form1::buttonProcedure);
     registerWindowClass(instance_, &Form1::windowProcedure);
-    const RECT frame = centredWindowRect(dpi_);
     const std::wstring caption{Form1Layout.caption};
+    const RECT& frame = placement.frame;
     ::CreateWindowExW(WindowExStyle, WindowClass, caption.c_str(), WindowStyle | WS_CLIPCHILDREN, frame.left,
                       frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
                       this);
@@ -204,14 +244,20 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
         const DWORD error = ::GetLastError();
         throw makePlatformError(error, Operation::RunCommand, L"", L"");
     }
-    // The window takes the density of the screen it opened on, which need not be the main screen's.
-    if (const int dpi = windowDpi(window_); dpi != dpi_) {
-        picturesAt(dpi);
-        dpi_ = dpi;
-        const RECT moved = centredWindowRect(dpi_);
-        ::SetWindowPos(window_, nullptr, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top,
+    // The window takes the density of the screen it opened on, which need not be the main screen's;
+    // and a window larger than the screen was cut to it as it was made, before it was ours to answer
+    // WM_GETMINMAXINFO.
+    screenDpi_ = windowDpi(window_);
+    const RECT work = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
+    placement = placementAround(work, work);
+    picturesAt(placement.layoutDpi);
+    dpi_ = placement.layoutDpi;
+    RECT made;
+    ::GetWindowRect(window_, &made);
+    if (!sameRect(made, placement.frame))
+        ::SetWindowPos(window_, nullptr, placement.frame.left, placement.frame.top,
+                       placement.frame.right - placement.frame.left, placement.frame.bottom - placement.frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXICON, SM_CYICON)));
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL,
                    reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXSMICON, SM_CYSMICON)));
@@ -253,7 +299,33 @@ void Form1::createControls()
     }
 }
 
-// Moved, not made anew: the focus and a pressed button stay as they are.
+// The window laid out at the largest density, up to the screen's, at which it fits in the work area,
+// and centred on `around` (centred in the work area, it lies inside it).
+Form1::Placement Form1::placementAround(const RECT& work, const RECT& around) const
+{
+    const SIZE frame = frameExtent(screenDpi_);
+    const int layoutDpi = fittingDpi(screenDpi_, frame, {work.right - work.left, work.bottom - work.top});
+    const SIZE client = clientSize(layoutDpi);
+    return {layoutDpi, centredIn(around, {client.cx + frame.cx, client.cy + frame.cy})};
+}
+
+// Laid out again where the density changes, and moved; the controls are moved, not made anew, so
+// that the focus and a pressed button stay as they are.
+void Form1::moveTo(const Placement& placement)
+{
+    picturesAt(placement.layoutDpi);  // first, so that a failure leaves the window as it was
+    const bool newLayout = placement.layoutDpi != dpi_;
+    dpi_ = placement.layoutDpi;
+    const RECT& frame = placement.frame;
+    ::SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!newLayout) return;
+    useLabelFontFor(dpi_);
+    placeControls();
+    // Every control shows the pictures of the new density, moved or not.
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 void Form1::placeControls()
 {
     for (const ControlLayout& control : Form1Controls) {
@@ -265,24 +337,41 @@ void Form1::placeControls()
     }
 }
 
-// The label uses the system's dialog font, which is made for the system's density; on a screen of
-// another density it uses the same font at that screen's size.
+// The label uses the system's dialog font at the density it is drawn at. Where that font is wider
+// than the one the layout was made for (Wine's is), it takes a smaller size of it, so that the whole
+// text shows left of Command1, which covers the label's right end, clear of its edge; never smaller
+// than 7 points.
 void Form1::useLabelFontFor(int dpi)
 {
+    constexpr int SmallestPoints = 7;
+    constexpr int Clearance = 2;  // pixels at 96 dpi
+    const ControlLayout& label = controlNamed(L"Label1");
+    const int room =
+        controlRect(controlNamed(L"Command1"), dpi).left - controlRect(label, dpi).left - roundedAt(Clearance, dpi);
     const auto dialogFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    LOGFONTW font{};
+    ::GetObjectW(dialogFont, sizeof font, &font);
     const int fontDpi = systemDpi();
-    if (dpi == fontDpi) {
+    if (dpi == fontDpi && textWidth(dialogFont, label.caption) <= room) {
         labelFont_ = dialogFont;
         scaledLabelFont_.reset();
         return;
     }
-    LOGFONTW font{};
-    ::GetObjectW(dialogFont, sizeof font, &font);
-    font.lfHeight = ::MulDiv(font.lfHeight, dpi, fontDpi);
+    // A negative height is the letters' own, a positive one the whole line's: each keeps its sign.
+    const int sign = font.lfHeight < 0 ? -1 : 1;
+    const int largest = std::abs(::MulDiv(font.lfHeight, dpi, fontDpi));
+    const int smallest = std::min(largest, ::MulDiv(SmallestPoints, dpi, 72));
     font.lfWidth = ::MulDiv(font.lfWidth, dpi, fontDpi);
-    UniqueHandle<GdiObjectTraits<HFONT>> scaled{::CreateFontIndirectW(&font)};
-    labelFont_ = scaled ? scaled.get() : dialogFont;
-    scaledLabelFont_ = std::move(scaled);
+    UniqueHandle<GdiObjectTraits<HFONT>> chosen;
+    for (int height = largest; height >= smallest; --height) {
+        font.lfHeight = sign * height;
+        UniqueHandle<GdiObjectTraits<HFONT>> candidate{::CreateFontIndirectW(&font)};
+        if (!candidate) break;
+        chosen = std::move(candidate);
+        if (textWidth(chosen.get(), label.caption) <= room) break;
+    }
+    labelFont_ = chosen ? chosen.get() : dialogFont;
+    scaledLabelFont_ = std::move(chosen);
 }
 
 // The pictures as shown at a density: at 96 dpi the pictures drawn for it, at any other each one
@@ -335,6 +424,31 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
     return form->handleMessage(message, wParam, lParam);
 }
 
+// The picture buttons' procedure: the system's, but for the questions of screen readers. The button
+// finds its window through its parent, which is made before it and outlives it.
+LRESULT CALLBACK Form1::buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(::GetParent(button), GWLP_USERDATA));
+    if (!form) return ::DefWindowProcW(button, message, wParam, lParam);
+    if (message == WM_GETOBJECT) {
+        LRESULT answer = 0;
+        runCommand(form->platform_, L"answer a screen reader", [&] { answer = form->onGetObject(button, wParam, lParam); });
+        if (answer) return answer;
+    }
+    return ::CallWindowProcW(form->systemButtonProcedure_, button, message, wParam, lParam);
+}
+
+// A screen reader asks for the button as a whole: its client object. Every other object (its
+// window, caret, scroll bars) is the system's.
+LRESULT Form1::onGetObject(HWND button, WPARAM flags, LPARAM objectId)
+{
+    if (static_cast<DWORD>(objectId) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
+    const ControlLayout* control = findControl(::GetDlgCtrlID(button));
+    if (!control) return 0;
+    if (!screenReaders_) screenReaders_.emplace();
+    return screenReaders_->answerFor(button, flags, control->accessibleName);
+}
+
 LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -359,6 +473,13 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         runCommand(platform_, L"show the launcher at the screen's density", [&] { onDpiChanged(dpi, suggested); });
         return 0;
     }
+    case WM_DISPLAYCHANGE:
+        runCommand(platform_, L"fit the launcher to the screen", [&] { onScreenChanged(); });
+        break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA) runCommand(platform_, L"fit the launcher to the screen", [&] { onScreenChanged(); });
+        break;
+    case WM_GETMINMAXINFO: onGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_DESTROY: ::PostQuitMessage(0); return 0;
     }
     return ::DefWindowProcW(window_, message, wParam, lParam);
@@ -378,14 +499,35 @@ void Form1::onPaint()
 
 void Form1::onDpiChanged(int dpi, const RECT& suggested)
 {
-    picturesAt(dpi);  // first, so that a failure leaves the window as it was
-    dpi_ = dpi;
-    useLabelFontFor(dpi_);
-    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    placeControls();
-    // Every control shows the pictures of the new density, moved or not.
-    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    screenDpi_ = dpi;
+    const RECT work = workAreaOf(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+    Placement placement = placementAround(work, suggested);
+    // Made smaller to fit, it is also moved inside the work area. A window that fits goes where
+    // Windows suggests, even across the edge of a screen, where the user may be dragging it.
+    if (placement.layoutDpi < dpi) placement.frame = movedInside(placement.frame, work);
+    moveTo(placement);
+}
+
+// The screen or its work area changed size (a taskbar moved, the resolution changed): the window
+// fits in it again, where it was as far as it can.
+void Form1::onScreenChanged()
+{
+    RECT now;
+    ::GetWindowRect(window_, &now);
+    const RECT work = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+    Placement placement = placementAround(work, now);
+    placement.frame = movedInside(placement.frame, work);
+    if (placement.layoutDpi != dpi_ || !sameRect(placement.frame, now)) moveTo(placement);
+}
+
+// On a screen smaller than even the smallest layout, the system would cut the window to the screen's
+// size and the controls at its bottom with it.
+void Form1::onGetMinMaxInfo(MINMAXINFO& limits) const
+{
+    const SIZE frame = frameExtent(screenDpi_);
+    const SIZE client = clientSize(dpi_);
+    limits.ptMaxTrackSize.x = std::max(limits.ptMaxTrackSize.x, client.cx + frame.cx);
+    limits.ptMaxTrackSize.y = std::max(limits.ptMaxTrackSize.y, client.cy + frame.cy);
 }
 
 void Form1::onDrawItem(const DRAWITEMSTRUCT& item) const

@@ -3,21 +3,24 @@
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "window/Layout.h"
+#include "window/ScreenReaderSupport.h"
 
 #include <windows.h>
 
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 
 namespace nimbora {
 
 // The launcher's one window: the background artwork, four picture buttons and the version label,
-// laid out and drawn at the density of the screen it is on.
+// laid out and drawn at the density of the screen it is on, or smaller where the screen is too small
+// for the window at that density.
 class Form1 {
 public:
-    // Decodes the pictures and creates the window and its controls, centred on the screen.
+    // Decodes the pictures and creates the window and its controls, centred in the work area.
     Form1(HINSTANCE instance, Win32Platform& platform);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
@@ -31,9 +34,18 @@ public:
 private:
     using PictureSet = std::array<Picture, Pictures.size()>;
 
+    // The density the layout is drawn at and the window's outer rectangle on the screen.
+    struct Placement {
+        int layoutDpi;
+        RECT frame;
+    };
+
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+    Placement placementAround(const RECT& work, const RECT& around) const;
+    void moveTo(const Placement& placement);
     void createControls();
     void placeControls();
     void useLabelFontFor(int dpi);
@@ -41,6 +53,9 @@ private:
     void onDrawItem(const DRAWITEMSTRUCT& item) const;
     void onCommand(int controlId, int notification);
     void onDpiChanged(int dpi, const RECT& suggested);
+    void onScreenChanged();
+    void onGetMinMaxInfo(MINMAXINFO& limits) const;
+    LRESULT onGetObject(HWND button, WPARAM flags, LPARAM objectId);
     LRESULT defaultButtonId() const;
 
     void drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control) const;
@@ -56,8 +71,11 @@ private:
 
     HINSTANCE instance_;
     Win32Platform& platform_;
-    int dpi_ = DesignDpi;
+    int screenDpi_ = DesignDpi;  // the density of the screen the window is on
+    int dpi_ = DesignDpi;        // the density the layout is drawn at: the screen's, or less where it does not fit
     std::map<int, PictureSet> pictures_;  // per density, each made once
+    WNDPROC systemButtonProcedure_ = nullptr;  // what our picture buttons are, but for WM_GETOBJECT
+    std::optional<ScreenReaderSupport> screenReaders_;  // from the first question of a screen reader on
     HWND window_ = nullptr;
     HWND focusedControl_ = nullptr;  // given back the focus when the window is activated again
     UniqueHandle<GdiObjectTraits<HFONT>> scaledLabelFont_;  // only where the system's font is at another density

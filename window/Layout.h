@@ -48,6 +48,9 @@ struct ControlLayout {
     PictureId picture;
     std::wstring_view caption;
     std::uint32_t backColour;  // 0x00BBGGRR as COLORREF, or DefaultColour
+    // What a screen reader calls a button, which shows its name only in its picture; the label is
+    // read by its caption.
+    std::wstring_view accessibleName;
 };
 
 inline constexpr std::uint32_t DefaultColour = 0xFFFFFFFF;
@@ -68,11 +71,16 @@ inline constexpr FormLayout Form1Layout{
 // The controls are created in tab order: earlier ones lie above later ones where they overlap
 // (Command1 above Label1).
 inline constexpr std::array<ControlLayout, 5> Form1Controls{{
-    {L"Command1", 101, ControlKind::PushButton, 6120, 8280, 1095, 255, 0, PictureId::About, L"", White},
-    {L"Command2", 102, ControlKind::PushButton, 240, 1920, 7095, 1935, 1, PictureId::Fine, L"", DefaultColour},
-    {L"Command3", 103, ControlKind::PushButton, 240, 3960, 7095, 1935, 2, PictureId::Rain, L"", DefaultColour},
-    {L"Command4", 104, ControlKind::PushButton, 240, 6000, 7095, 1935, 3, PictureId::Snow, L"", DefaultColour},
-    {L"Label1", 105, ControlKind::Label, 4920, 8280, 1335, 255, 4, PictureId::None, L"Version 1.0.9.26", DefaultColour},
+    {L"Command1", 101, ControlKind::PushButton, 6120, 8280, 1095, 255, 0, PictureId::About, L"", White,
+     L"About: what this launcher does and who made it"},
+    {L"Command2", 102, ControlKind::PushButton, 240, 1920, 7095, 1935, 1, PictureId::Fine, L"", DefaultColour,
+     L"Fine: start the demo in fine weather"},
+    {L"Command3", 103, ControlKind::PushButton, 240, 3960, 7095, 1935, 2, PictureId::Rain, L"", DefaultColour,
+     L"Rain: start the demo in the rain"},
+    {L"Command4", 104, ControlKind::PushButton, 240, 6000, 7095, 1935, 3, PictureId::Snow, L"", DefaultColour,
+     L"Snow: start the demo in the snow"},
+    {L"Label1", 105, ControlKind::Label, 4920, 8280, 1335, 255, 4, PictureId::None, L"Version 1.0.9.26", DefaultColour,
+     L""},
 }};
 
 // A control's rectangle in the client area at the given density.
@@ -88,6 +96,19 @@ constexpr SIZE clientSize(int dpi)
 {
     const RECT client = atDensity({0, 0, pixels(Form1Layout.clientWidth), pixels(Form1Layout.clientHeight)}, dpi);
     return {client.right, client.bottom};
+}
+
+// The largest density, from the screen's own down to half the design's, at which the window fits in
+// `space` with its frame (`frame`: what the frame adds to the client area's width and height); half
+// the design's where even that does not fit.
+constexpr int fittingDpi(int screenDpi, SIZE frame, SIZE space)
+{
+    int dpi = screenDpi;
+    for (; dpi > SmallestDpi; --dpi) {
+        const SIZE client = clientSize(dpi);
+        if (client.cx + frame.cx <= space.cx && client.cy + frame.cy <= space.cy) break;
+    }
+    return dpi;
 }
 
 // The one-pixel edge of an unpressed picture button, light above and left, dark below and

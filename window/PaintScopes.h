@@ -20,6 +20,20 @@ private:
     HDC dc_;
 };
 
+// The screen's device context, for measuring what will be drawn there.
+class ScreenDc {
+public:
+    ScreenDc() : dc_(::GetDC(nullptr)) {}
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    ~ScreenDc() { ::ReleaseDC(nullptr, dc_); }
+
+    HDC dc() const noexcept { return dc_; }
+
+private:
+    HDC dc_;
+};
+
 // A device context's state (clipping, colours, selected objects), restored when the scope ends.
 class SavedDcState {
 public:

@@ -1,6 +1,6 @@
 #include "tests/support/WicJpegDecoder.h"
 
-#include "tests/support/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "platform/SystemError.h"
 
 #include <objbase.h>

@@ -11,6 +11,8 @@ template <typename Interface>
 class ComPtr {
 public:
     ComPtr() noexcept = default;
+    // Takes over a reference that the caller owns.
+    explicit ComPtr(Interface* owned) noexcept : pointer_(owned) {}
     ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
     ComPtr& operator=(ComPtr&& other) noexcept
     {
