@@ -1,6 +1,7 @@
 // Drives the real launcher: its own process, its real window, real mouse and keyboard input, the
 // real message boxes, and the files and processes that result.
 
+#include "platform/ComPtr.h"
 #include "platform/UniqueHandle.h"
 #include "tests/support/Design.h"
 #include "tests/support/LauncherDriver.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <iostream>
@@ -317,6 +320,106 @@ TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
     EXPECT_LE(launcher->handleCount(), handlesAfterWarmUp + 3) << "each launch leaves handles open";
 }
 
+// --- screen readers ------------------------------------------------------------------------------
+
+// This thread in COM for a test's scope, as a screen reader's is.
+struct ComApartment {
+    ComApartment() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() { ::CoUninitialize(); }
+};
+
+const VARIANT Self = [] {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}();
+
+// A control as a screen reader sees it from its own process, through the accessibility interface.
+ComPtr<IAccessible> accessibleObjectOf(HWND control)
+{
+    ComPtr<IAccessible> object;
+    ::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), object.putVoid());
+    return object;
+}
+
+std::wstring taken(BSTR text)
+{
+    std::wstring value = text ? std::wstring{text, ::SysStringLen(text)} : std::wstring{};
+    ::SysFreeString(text);
+    return value;
+}
+
+std::wstring nameOf(IAccessible& object)
+{
+    BSTR name = nullptr;
+    object.get_accName(Self, &name);
+    return taken(name);
+}
+
+std::wstring defaultActionOf(IAccessible& object)
+{
+    BSTR action = nullptr;
+    object.get_accDefaultAction(Self, &action);
+    return taken(action);
+}
+
+LONG roleOf(IAccessible& object)
+{
+    VARIANT role{};
+    return SUCCEEDED(object.get_accRole(Self, &role)) && role.vt == VT_I4 ? role.lVal : -1;
+}
+
+// Screen readers (Narrator, NVDA, and UI Automation's bridge to them) find the buttons by name, as
+// push buttons whose default action clicks them, though the buttons carry no caption text.
+TEST_F(Launcher, ScreenReadersNameEachButtonAndPressItThroughItsDefaultAction)
+{
+    start();
+    const ComApartment com;
+    for (const auto& [id, word] : {std::pair{Command1, L"About"}, std::pair{Command2, L"Fine"},
+                                   std::pair{Command3, L"Rain"}, std::pair{Command4, L"Snow"}}) {
+        SCOPED_TRACE(narrow(word));
+        const auto button = accessibleObjectOf(control(id));
+        ASSERT_TRUE(button) << "no accessible object";
+        const std::wstring name = nameOf(*button.get());
+        EXPECT_TRUE(name == word || name.starts_with(std::wstring{word} + L":")) << "named " << narrow(name);
+        EXPECT_EQ(roleOf(*button.get()), ROLE_SYSTEM_PUSHBUTTON);
+        EXPECT_FALSE(defaultActionOf(*button.get()).empty()) << "no default action";
+    }
+    const auto label = accessibleObjectOf(control(Label1));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(nameOf(*label.get()), L"Version 1.0.9.26");
+
+    // Every other object of a button, such as the window around it, is left to the system's handling.
+    DWORD_PTR answer = 1;
+    ::SendMessageTimeoutW(control(Command3), WM_GETOBJECT, 0, static_cast<LPARAM>(static_cast<DWORD>(OBJID_WINDOW)),
+                          SMTO_NORMAL, static_cast<UINT>(scaled(20s).count()), &answer);
+    EXPECT_EQ(answer, 0u) << "a button answered for its window object itself";
+
+    // The default action clicks: Rain launches the game in the rain.
+    writeBytes(game / L"rna.ini", OldSettings);
+    const auto rain = accessibleObjectOf(control(Command3));
+    ASSERT_TRUE(rain);
+    EXPECT_EQ(rain->accDoDefaultAction(Self), S_OK);
+    const auto starts = waitForGameStarts(game.path(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the default action started nothing";
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+    EXPECT_EQ(starts[0].showMode, "3");
+
+    // While the About message is open, no more than a click of the mouse.
+    clickCentreOf(control(Command1));
+    launcher->waitForMessageBox();
+    const auto snow = accessibleObjectOf(control(Command4));
+    ASSERT_TRUE(snow);
+    EXPECT_NE(snow->accDoDefaultAction(Self), S_OK);
+    pressKey(VK_ESCAPE);
+    ASSERT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); }));
+    expectNoFurtherStart(1);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+}
+
 // --- the About message ---------------------------------------------------------------------------
 
 TEST_F(Launcher, AboutShowsItsTextUnderTheApplicationTitleAndBlocksTheWindow)
@@ -617,8 +720,14 @@ TEST_F(LauncherPictures, TheLabelDrawsItsTextOverTheArtworkBelowCommand1)
         }
     }
     const int area = (408 - label.left) * (label.bottom - label.top);
-    EXPECT_GT(textPixels, 40) << "the version text is not drawn in the border colour";
+    // Smoothed letters have few pixels of the colour itself: about one for each of the 16 letters.
+    EXPECT_GT(textPixels, 16) << "the version text is not drawn in the border colour";
     EXPECT_GT(artworkPixels, area * 6 / 10) << "the label hides the artwork behind a box";
+
+    // The whole text shows, left of Command1.
+    const RECT text = labelTextOf(window(), control(Label1), control(Command1));
+    EXPECT_GE(text.bottom - text.top, 6) << "the text is smaller than 7 points: " << text;
+    EXPECT_LE(text.right, designed(L"Command1").left) << "Command1 covers the end of the text " << text;
 
     // Command1's edge, not the label, shows where the two overlap.
     const RECT about = designed(L"Command1");

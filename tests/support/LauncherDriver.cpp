@@ -4,6 +4,7 @@
 #include "resources/AppIdentity.h"
 #include "tests/support/Files.h"
 #include "tests/support/Leftovers.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/WicJpegDecoder.h"
 
@@ -432,6 +433,22 @@ Picture captureWhen(HWND window, const RECT& part, const std::function<bool(cons
     Picture shown;
     waitUntil([&] { return check(shown = settledCapture(window, part)); }, timeout);
     return shown;
+}
+
+RECT labelTextOf(HWND window, HWND label, HWND above)
+{
+    const RECT area = rectInParentClient(label);
+    const Picture asShown = settledCapture(window, area);
+    ::ShowWindow(above, SW_HIDE);
+    const Picture uncovered = captureWhen(window, area, [&](const Picture& shown) { return !samePixels(shown, asShown); });
+    ::ShowWindow(label, SW_HIDE);
+    const Picture beneath = captureWhen(window, area, [&](const Picture& shown) { return !samePixels(shown, uncovered); });
+    ::ShowWindow(label, SW_SHOWNA);
+    ::ShowWindow(above, SW_SHOWNA);
+    captureWhen(window, area, [&](const Picture& shown) { return samePixels(shown, asShown); });
+    RECT text = boundsOfDifference(uncovered, beneath);
+    if (!::IsRectEmpty(&text)) ::OffsetRect(&text, area.left, area.top);
+    return text;
 }
 
 Picture captureWithFrame(HWND window)

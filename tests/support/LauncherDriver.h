@@ -102,6 +102,9 @@ Picture settledCapture(HWND window, const RECT& clientPart);
 // time is up.
 Picture captureWhen(HWND window, const RECT& clientPart, const std::function<bool(const Picture&)>& check,
                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// Where the label's text shows in the window's client area, in full: with the control that lies above
+// the label's end hidden for the moment, the part of the label that differs from what lies beneath it.
+RECT labelTextOf(HWND window, HWND label, HWND above);
 // What the whole window shows, its frame and caption included.
 Picture captureWithFrame(HWND window);
 // Saves a picture as a 24-bit BMP file, for a person to look at.

@@ -41,6 +41,19 @@ Picture crop(const Picture& picture, int left, int top, int width, int height)
     return part;
 }
 
+RECT boundsOfDifference(const Picture& one, const Picture& other)
+{
+    RECT bounds{one.width, one.height, 0, 0};
+    for (int y = 0; y < one.height; ++y) {
+        for (int x = 0; x < one.width; ++x) {
+            if (one.at(x, y) == other.at(x, y)) continue;
+            bounds = {std::min<LONG>(bounds.left, x), std::min<LONG>(bounds.top, y), std::max<LONG>(bounds.right, x + 1),
+                      std::max<LONG>(bounds.bottom, y + 1)};
+        }
+    }
+    return bounds.left < bounds.right ? bounds : RECT{};
+}
+
 std::ostream& operator<<(std::ostream& out, const PixelDifference& difference)
 {
     return out << "mean R/G/B " << difference.mean[0] << "/" << difference.mean[1] << "/" << difference.mean[2]

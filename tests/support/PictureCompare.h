@@ -2,6 +2,8 @@
 
 #include "platform/Picture.h"
 
+#include <windows.h>
+
 #include <array>
 #include <ostream>
 
@@ -18,6 +20,10 @@ struct PixelDifference {
 
 // Compares `actual` with the part of `expected` whose top-left corner is (left, top).
 PixelDifference compare(const Picture& actual, const Picture& expected, int left = 0, int top = 0);
+
+// The smallest rectangle that holds every pixel where two pictures of the same size differ; empty
+// where they are the same.
+RECT boundsOfDifference(const Picture& one, const Picture& other);
 
 // A part of a picture.
 Picture crop(const Picture& picture, int left, int top, int width, int height);
