@@ -6,11 +6,13 @@
 #include "tests/support/Files.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/StandInGame.h"
 #include "window/Form1.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -20,6 +22,19 @@ namespace nimbora::test {
 namespace {
 
 constexpr UINT MessageDpiChanged = 0x02E0;  // WM_DPICHANGED
+
+// What the frame adds to the client area's width and height at a density, as the system draws it
+// for the launcher's kind of window.
+SIZE frameAt(int dpi)
+{
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT frame{0, 0, 0, 0};
+    if (!adjust || !adjust(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE, 0, static_cast<UINT>(dpi)))
+        throw std::runtime_error("the system cannot say how large a frame is at another density");
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
 
 class WindowInThisProgram : public ::testing::Test {
 protected:
@@ -157,6 +172,85 @@ TEST_F(WindowInThisProgram, AtACustomScaleTheEdgesBetweenPixelsAreRoundedByOneRu
         const auto difference = snowButtonAgainstItsPanel(dpi);
         EXPECT_LT(difference.worstMean(), 6.0) << "the Snow button does not show its panel: " << difference;
     }
+}
+
+// The launcher started on a screen of that density, as its client area first shows.
+Picture launcherStartedAt(int dpi)
+{
+    const TemporaryFolder game{L"nimbora-density"};
+    const ScreenDensity density{dpi};
+    const RunningLauncher launcher{game.path()};
+    RECT client;
+    ::GetClientRect(launcher.window(), &client);
+    return settledCapture(launcher.window(), client);
+}
+
+// Moved to a screen of another density, the window looks, to the pixel, like the launcher started
+// there: it shows that density's pictures, edges and text, not the first density's. After each
+// move, the way back included.
+TEST_F(WindowInThisProgram, MovedToADensityItLooksLikeTheLauncherStartedThere)
+{
+    if (!::GetEnvironmentVariableW(L"NIMBORA_DENSITY_PREFIX", nullptr, 0))
+        GTEST_SKIP() << "the launcher is started at other densities only in the Wine prefix kept for it";
+    ::ShowWindow(window(), SW_SHOWNOACTIVATE);
+    RECT at96;
+    ::GetWindowRect(window(), &at96);
+    for (const int dpi : {120, 144, 96}) {
+        SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+        // Captures show only what lies in front: this window steps aside meanwhile.
+        ::ShowWindow(window(), SW_HIDE);
+        const Picture started = launcherStartedAt(dpi);
+        ::ShowWindow(window(), SW_SHOWNOACTIVATE);
+        ::SetFocus(control(L"Command1"));  // as in the launcher once it runs
+        const SIZE client = atDensity(DesignedClient, dpi);
+        moveToDensity(dpi, {at96.left, at96.top, at96.left + client.cx + 16, at96.top + client.cy + 40});
+        // Wine draws this window's frame for the density the test program started at, so its client
+        // area may be larger than the launcher's; the layout's part is compared.
+        const Picture moved = crop(shownNow(), 0, 0, started.width, started.height);
+        const bool same = samePixels(moved, started);
+        if (!same) {
+            saveAsBmp(moved, programFolder() / ("moved-to-" + std::to_string(dpi) + "-dpi.bmp"));
+            saveAsBmp(started, programFolder() / ("started-at-" + std::to_string(dpi) + "-dpi.bmp"));
+        }
+        EXPECT_TRUE(same) << "moved, the window differs from the launcher started there in "
+                          << boundsOfDifference(moved, started) << " (both saved beside the test program)";
+    }
+}
+
+// Moved to a density at which the window would not fit in the screen's work area, it is laid out at
+// the largest density at which it fits there, frame included, and lies inside the work area.
+TEST_F(WindowInThisProgram, MovedToADensityTooLargeForTheScreenItIsLaidOutAsLargeAsFits)
+{
+    constexpr int Dpi = 288;
+    ::ShowWindow(window(), SW_SHOWNOACTIVATE);
+    RECT before;
+    ::GetWindowRect(window(), &before);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(window(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    const SIZE wanted = atDensity(DesignedClient, Dpi);
+    ASSERT_GT(wanted.cy, work.bottom - work.top) << "the screen is large enough for the window at " << Dpi << " dpi";
+
+    moveToDensity(Dpi, {before.left, before.top, before.left + wanted.cx, before.top + wanted.cy});
+    // The frame Windows draws at that density, and the largest layout that fits with it.
+    const SIZE frame = frameAt(Dpi);
+    int fitting = Dpi;
+    while (atDensity(DesignedClient, fitting).cx + frame.cx > work.right - work.left ||
+           atDensity(DesignedClient, fitting).cy + frame.cy > work.bottom - work.top)
+        --fitting;
+    RECT after;
+    ::GetWindowRect(window(), &after);
+    EXPECT_TRUE(after.left >= work.left && after.top >= work.top && after.right <= work.right && after.bottom <= work.bottom)
+        << "the window " << after << " is not inside the work area " << work;
+    EXPECT_EQ(after.right - after.left, atDensity(DesignedClient, fitting).cx + frame.cx);
+    EXPECT_EQ(after.bottom - after.top, atDensity(DesignedClient, fitting).cy + frame.cy);
+    for (const DesignedControl& expected : Design) {
+        SCOPED_TRACE(narrow(expected.name));
+        EXPECT_EQ(rectInParentClient(control(expected.name)), atDensity(expected.area, fitting));
+    }
+    const auto difference = snowButtonAgainstItsPanel(fitting);
+    EXPECT_LT(difference.worstMean(), 6.0) << "the Snow button does not show its panel: " << difference;
 }
 
 } // namespace

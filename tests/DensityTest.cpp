@@ -1,7 +1,6 @@
 // The real launcher on screens of 96, 120, 144 and 192 dots per inch. This test program runs in a
-// Wine prefix of its own, where it sets the density (HKCU\Control Panel\Desktop\LogPixels, which a
-// process reads as it starts) before it starts the launcher, so that nothing of it can reach the
-// other tests.
+// Wine prefix of its own, where it sets the density before it starts the launcher, so that nothing
+// of it can reach the other tests.
 
 #include "platform/UniqueHandle.h"
 #include "tests/support/Design.h"
@@ -27,24 +26,6 @@ const std::array<std::pair<const wchar_t*, std::string>, 3> Weathers{{
     {L"Command3", "[Weather]\r\nType=Rain\r\n"},
     {L"Command4", "[Weather]\r\nType=Snow\r\n"},
 }};
-
-// The density every program started from now on sees; back to 96 dpi when the scope ends.
-class ScreenDensity {
-public:
-    explicit ScreenDensity(int dpi) { set(dpi); }
-    ScreenDensity(const ScreenDensity&) = delete;
-    ScreenDensity& operator=(const ScreenDensity&) = delete;
-    ~ScreenDensity() { set(96); }
-
-private:
-    static void set(int dpi)
-    {
-        const DWORD value = static_cast<DWORD>(dpi);
-        if (::RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value,
-                              sizeof value) != ERROR_SUCCESS)
-            throw std::runtime_error("cannot set the screen's density");
-    }
-};
 
 class AtDensity : public ::testing::TestWithParam<int> {
 protected:
@@ -76,6 +57,7 @@ protected:
 
     void expectTheDesignScaled() const;
     void expectEachWeatherButtonInRegisterWithItsPanel() const;
+    void expectTheWholeLabelLeftOfCommand1() const;
     void expectAClickOnEachWeatherToLaunchIt() const;
 };
 
@@ -84,7 +66,15 @@ TEST_P(AtDensity, LaidOutAsDesignedScaledItShowsItsPanelsAndLaunchesEachWeather)
 {
     expectTheDesignScaled();
     expectEachWeatherButtonInRegisterWithItsPanel();
+    expectTheWholeLabelLeftOfCommand1();
     expectAClickOnEachWeatherToLaunchIt();
+}
+
+void AtDensity::expectTheWholeLabelLeftOfCommand1() const
+{
+    const RECT text = labelTextOf(window(), control(L"Label1"), control(L"Command1"));
+    EXPECT_FALSE(::IsRectEmpty(&text)) << "no text";
+    EXPECT_LE(text.right, atDensity(designed(L"Command1"), dpi()).left) << "Command1 covers the end of the text " << text;
 }
 
 void AtDensity::expectTheDesignScaled() const

@@ -79,6 +79,36 @@ INPUT buttonAt(DWORD button, POINT screen) { return mouse(button | MOUSEEVENTF_M
 
 fs::path launcherPath() { return programFolder() / L"Nimbora 11 demo.exe"; }
 
+namespace {
+void setScreenDensity(int dpi)
+{
+    const DWORD value = static_cast<DWORD>(dpi);
+    if (::RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value,
+                          sizeof value) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot set the screen's density");
+}
+} // namespace
+
+ScreenDensity::ScreenDensity(int dpi)
+{
+    wchar_t prefix[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+    wchar_t meant[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"NIMBORA_DENSITY_PREFIX", meant, MAX_PATH);
+    if (!*meant || std::wstring_view{prefix} != meant)
+        throw std::runtime_error("the screen's density is set only in the Wine prefix kept for it (NIMBORA_DENSITY_PREFIX)");
+    setScreenDensity(dpi);
+}
+
+ScreenDensity::~ScreenDensity()
+{
+    try {
+        setScreenDensity(96);
+    } catch (const std::exception&) {
+        // Nothing more to do at the end of a scope; the next run starts from 96 dpi again.
+    }
+}
+
 bool isPainted(HWND window)
 {
     if (::GetUpdateRect(window, nullptr, FALSE)) return false;

@@ -67,6 +67,18 @@ private:
 
 std::filesystem::path launcherPath();
 
+// The screen density that every program started from now on sees (LogPixels under
+// HKCU\Control Panel\Desktop, which a process reads as it starts); back to 96 dpi when the scope ends. Only in a Wine
+// prefix kept for it, which the build names in NIMBORA_DENSITY_PREFIX: a run stopped half-way must not
+// leave another density to the other tests.
+class ScreenDensity {
+public:
+    explicit ScreenDensity(int dpi);
+    ScreenDensity(const ScreenDensity&) = delete;
+    ScreenDensity& operator=(const ScreenDensity&) = delete;
+    ~ScreenDensity();
+};
+
 // Starts a program with the folder as its working directory; the caller closes both handles.
 PROCESS_INFORMATION startProgramIn(const std::filesystem::path& program, const std::filesystem::path& folder,
                                    std::wstring_view arguments = {}, DWORD creationFlags = 0);
