@@ -6,6 +6,7 @@
 #include "tests/support/Design.h"
 #include "tests/support/Files.h"
 #include "tests/support/LauncherDriver.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/StandInGame.h"
 #include "window/Layout.h"
@@ -30,7 +31,6 @@ const std::array<std::pair<const wchar_t*, std::string>, 3> Weathers{{
 class AtDensity : public ::testing::TestWithParam<int> {
 protected:
     int dpi() const { return GetParam(); }
-    int edge() const { return edgeWidthAt(dpi()); }
 
     TemporaryFolder game{L"nimbora-density"};
     ScreenDensity density{GetParam()};
@@ -47,80 +47,16 @@ protected:
     HWND window() const { return launcher->window(); }
     HWND control(std::wstring_view name) const { return launcher->control(designedId(name)); }
 
-    // A button's face inside its edge, with a pixel more to spare: where the button shows its picture.
-    RECT faceOf(std::wstring_view name) const
-    {
-        RECT face = atDensity(designed(name), dpi());
-        ::InflateRect(&face, -(edge() + 1), -(edge() + 1));
-        return face;
-    }
-
-    void expectTheDesignScaled() const;
-    void expectEachWeatherButtonInRegisterWithItsPanel() const;
-    void expectTheWholeLabelLeftOfCommand1() const;
     void expectAClickOnEachWeatherToLaunchIt() const;
 };
 
 // One launcher for all that is checked at a density: starting one is what costs the time.
 TEST_P(AtDensity, LaidOutAsDesignedScaledItShowsItsPanelsAndLaunchesEachWeather)
 {
-    expectTheDesignScaled();
-    expectEachWeatherButtonInRegisterWithItsPanel();
-    expectTheWholeLabelLeftOfCommand1();
+    expectTheDesignScaled(window(), dpi());
+    expectEachWeatherButtonInRegisterWithItsPanel(window(), dpi());
+    expectTheWholeLabelLeftOfCommand1(window(), dpi());
     expectAClickOnEachWeatherToLaunchIt();
-}
-
-void AtDensity::expectTheWholeLabelLeftOfCommand1() const
-{
-    const RECT text = labelTextOf(window(), control(L"Label1"), control(L"Command1"));
-    EXPECT_FALSE(::IsRectEmpty(&text)) << "no text";
-    EXPECT_LE(text.right, atDensity(designed(L"Command1"), dpi()).left) << "Command1 covers the end of the text " << text;
-}
-
-void AtDensity::expectTheDesignScaled() const
-{
-    RECT client;
-    ::GetClientRect(window(), &client);
-    const SIZE expectedClient = atDensity(DesignedClient, dpi());
-    EXPECT_EQ(client.right, expectedClient.cx);
-    EXPECT_EQ(client.bottom, expectedClient.cy);
-    for (const DesignedControl& expected : Design) {
-        SCOPED_TRACE(narrow(expected.name));
-        EXPECT_EQ(rectInParentClient(control(expected.name)), atDensity(expected.area, dpi()));
-    }
-
-    // Command1 lies above the label where they overlap: its edge, not the label, shows there.
-    const RECT about = atDensity(designed(L"Command1"), dpi());
-    const Picture shown = settledCapture(window(), about);
-    const std::uint32_t light = asPixel(ButtonEdgeLight);
-    for (int y = edge(); y < shown.height - edge(); ++y)
-        for (int x = 0; x < edge(); ++x) EXPECT_EQ(shown.at(x, y), light) << "ABOUT's edge at " << x << "," << y;
-}
-
-// Each weather button lies over its painted panel: with the button hidden the window shows nearly
-// the same, and the two agree best where they are, not a pixel to any side.
-void AtDensity::expectEachWeatherButtonInRegisterWithItsPanel() const
-{
-    for (const auto& [name, preset] : Weathers) {
-        SCOPED_TRACE(narrow(name));
-        const HWND button = control(name);
-        const RECT face = faceOf(name);
-        const RECT around{face.left - 1, face.top - 1, face.right + 1, face.bottom + 1};
-        const Picture withButton = settledCapture(window(), around);
-        ::ShowWindow(button, SW_HIDE);
-        const Picture panel = captureWhen(window(), around, [&](const Picture& shown) { return !samePixels(shown, withButton); });
-        ::ShowWindow(button, SW_SHOWNA);
-        captureWhen(window(), around, [&](const Picture& shown) { return samePixels(shown, withButton); });
-
-        const int width = face.right - face.left;
-        const int height = face.bottom - face.top;
-        const Picture buttonFace = crop(withButton, 1, 1, width, height);
-        const double inPlace = compare(buttonFace, panel, 1, 1).worstMean();
-        std::cout << narrow(name) << " at " << dpi() << " dpi against its panel: " << compare(buttonFace, panel, 1, 1) << "\n";
-        EXPECT_LT(inPlace, 6.0);
-        for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
-            EXPECT_LT(inPlace, compare(buttonFace, panel, 1 + dx, 1 + dy).worstMean()) << "a pixel off fits better: " << dx << "," << dy;
-    }
 }
 
 void AtDensity::expectAClickOnEachWeatherToLaunchIt() const

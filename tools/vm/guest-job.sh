@@ -29,19 +29,21 @@ else
     "$here/make-prefix.sh" "$exchange/prefix.tar" || fail "making the Wine prefix failed in the emulated machine"
 fi
 
-# The tests that change the screen's density have a prefix of their own at the path they were
-# built with: another writable layer over the same prefix.
-if [ -n "$DENSITY_PREFIX_DIR" ]; then
-    layer=/tmp/density-prefix-layer
-    mkdir -p "$DENSITY_PREFIX_DIR" "$layer/upper" "$layer/work"
-    lower=$WINEPREFIX
+# The tests that change Wine's settings (the screen's density; the screen itself) have prefixes of
+# their own at the paths they were built with: each another writable layer over the same prefix.
+layered_prefix() {  # path, whose
+    local layer=/tmp/$2-prefix-layer lower=$WINEPREFIX
+    mkdir -p "$1" "$layer/upper" "$layer/work"
     [ -n "$PREFIX_DIR" ] && lower=/run/nimbora/host$PREFIX_DIR
-    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$DENSITY_PREFIX_DIR" ||
-        fail "cannot make the density tests' Wine prefix in the emulated machine"
-fi
+    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$1" ||
+        fail "cannot make the $2 tests' Wine prefix in the emulated machine"
+}
+[ -z "$DENSITY_PREFIX_DIR" ] || layered_prefix "$DENSITY_PREFIX_DIR" density
+[ -z "${SCREENS_PREFIX_DIR:-}" ] || layered_prefix "$SCREENS_PREFIX_DIR" small-screen
 
 step "starting Wine"
-# Wine's background processes start now, so that they do not hold ctest's output open.
+# Wine's background processes start now, so that they do not hold ctest's output open. The tests on
+# small screens start sessions of their own.
 for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do
     WINEPREFIX=$prefix wineserver -p
     WINEPREFIX=$prefix /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1

@@ -1,0 +1,268 @@
+// The real launcher on screens too small for it at their density, and on a screen that changes
+// size while it runs. small-screens.sh runs this program once per screen, each a private X display
+// with a Wine session of its own at its density (a Wine session stays with the display it started
+// on); the screen that changes size is a Wine desktop, whose size a program may change.
+
+#include "tests/support/Design.h"
+#include "tests/support/Files.h"
+#include "tests/support/LauncherDriver.h"
+#include "tests/support/LayoutChecks.h"
+#include "tests/support/StandInGame.h"
+#include "window/AboutMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace nimbora::test {
+namespace {
+
+const std::string SnowPreset = "[Weather]\r\nType=Snow\r\n";
+
+RECT workAreaOf(HWND window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+int screenDpi()
+{
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+SIZE sizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
+
+bool inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+// What the window's frame adds to its client area.
+SIZE frameOf(HWND window)
+{
+    RECT frame, client;
+    ::GetWindowRect(window, &frame);
+    ::GetClientRect(window, &client);
+    return {sizeOf(frame).cx - client.right, sizeOf(frame).cy - client.bottom};
+}
+
+// The largest density, from the screen's down to half the design's, at which the design scaled fits
+// in the work area with the frame.
+int largestFitting(int screen, SIZE frame, const RECT& work)
+{
+    int dpi = screen;
+    while (dpi > 48 && (atDensity(DesignedClient, dpi).cx + frame.cx > sizeOf(work).cx ||
+                        atDensity(DesignedClient, dpi).cy + frame.cy > sizeOf(work).cy))
+        --dpi;
+    return dpi;
+}
+
+// The launcher in a game folder, on a screen that small-screens.sh made.
+class OnThisScreen : public ::testing::Test {
+protected:
+    TemporaryFolder game{L"nimbora-screen"};
+    std::unique_ptr<RunningLauncher> launcher;
+
+    void SetUp() override
+    {
+        if (!::GetEnvironmentVariableW(L"NIMBORA_SMALL_SCREEN", nullptr, 0))
+            GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
+        writeBytes(game / L"fine.weather", "[Weather]\r\nType=Fine\r\n");
+        writeBytes(game / L"rain.weather", "[Weather]\r\nType=Rain\r\n");
+        writeBytes(game / L"snow.weather", SnowPreset);
+        installStandInGame(game.path());
+    }
+
+    void start() { launcher = std::make_unique<RunningLauncher>(game.path()); }
+    HWND window() const { return launcher->window(); }
+    HWND control(std::wstring_view name) const { return launcher->control(designedId(name)); }
+};
+
+// --- a private X screen of its own -------------------------------------------------------------------
+
+using SmallScreen = OnThisScreen;
+
+TEST_F(SmallScreen, TheWholeWindowLiesInTheWorkAreaLaidOutAsLargeAsFitsAndWorks)
+{
+    start();
+    const RECT work = workAreaOf(window());
+    const int dpi = screenDpi();
+    const SIZE frame = frameOf(window());
+    std::cout << "screen at " << dpi << " dpi, work area " << work << "\n";
+    ASSERT_GT(atDensity(DesignedClient, dpi).cy + frame.cy, sizeOf(work).cy)
+        << "this screen is large enough for the window at its density: nothing to try here";
+    const int fitting = largestFitting(dpi, frame, work);
+    std::cout << "laid out as at " << fitting << " dpi\n";
+
+    RECT outer;
+    ::GetWindowRect(window(), &outer);
+    EXPECT_TRUE(inside(outer, work)) << "the window " << outer << " runs out of the work area " << work;
+    EXPECT_NEAR(outer.left + outer.right, work.left + work.right, 1) << "not centred in the work area";
+    EXPECT_NEAR(outer.top + outer.bottom, work.top + work.bottom, 1) << "not centred in the work area";
+    expectTheDesignScaled(window(), fitting);
+    expectEachWeatherButtonInRegisterWithItsPanel(window(), fitting);
+    expectTheWholeLabelLeftOfCommand1(window(), fitting);
+
+    clickCentreOf(control(L"Command4"));
+    ASSERT_EQ(waitForGameStarts(game.path(), 1).size(), 1u) << "a click on Snow launched nothing";
+    EXPECT_EQ(fileContent(game / L"rna.ini"), SnowPreset);
+    EXPECT_EQ(waitForGameStarts(game.path(), 1)[0].settings, asRecorded(SnowPreset));
+
+    clickCentreOf(control(L"Command1"));
+    const HWND box = launcher->waitForMessageBox();
+    EXPECT_EQ(windowText(::GetDlgItem(box, 0xFFFF)), AboutText);
+    pressKey(VK_ESCAPE);
+    EXPECT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); })) << "the About box did not close";
+}
+
+// --- a Wine desktop, which a program may resize ------------------------------------------------------
+
+// The size of the screen for a scope, as a program may set it (here, in a Wine desktop); back to
+// what it was when the scope ends.
+class ScreenSize {
+public:
+    ScreenSize(int width, int height)
+    {
+        previous_.dmSize = sizeof previous_;
+        if (!::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &previous_))
+            throw std::runtime_error("cannot read the screen's size");
+        set(width, height);
+    }
+    ScreenSize(const ScreenSize&) = delete;
+    ScreenSize& operator=(const ScreenSize&) = delete;
+    ~ScreenSize()
+    {
+        try {
+            set(static_cast<int>(previous_.dmPelsWidth), static_cast<int>(previous_.dmPelsHeight));
+        } catch (const std::exception&) {
+            // The session ends after this program; its desktop goes with it.
+        }
+    }
+
+    static void set(int width, int height)
+    {
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmPelsWidth = static_cast<DWORD>(width);
+        mode.dmPelsHeight = static_cast<DWORD>(height);
+        mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+        if (::ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) != DISP_CHANGE_SUCCESSFUL)
+            throw std::runtime_error("the screen cannot be made " + std::to_string(width) + "x" + std::to_string(height));
+    }
+
+private:
+    DEVMODEW previous_{};
+};
+
+using ChangingScreen = OnThisScreen;
+
+// The screen shrinks under the running launcher, then grows back: it fits again each time, with the
+// focus and a pressed button as they were, and back on the large screen it looks as it did.
+TEST_F(ChangingScreen, TheWindowFitsAgainWhenTheScreenChangesKeepingFocusAndPress)
+{
+    const ScreenSize large{1024, 768};
+    start();
+    const int dpi = screenDpi();
+    const SIZE frame = frameOf(window());
+    ASSERT_EQ(largestFitting(dpi, frame, workAreaOf(window())), dpi) << "the window does not fit the large screen";
+    RECT client;
+    ::GetClientRect(window(), &client);
+    const Picture before = settledCapture(window(), client);
+    const HWND rain = control(L"Command3");
+    ::SendMessageW(rain, BM_SETSTATE, TRUE, 0);
+    const HWND focus = launcher->focus();
+    ASSERT_EQ(focus, control(L"Command1"));
+
+    ScreenSize::set(800, 600);
+    RECT work{};
+    ASSERT_TRUE(waitUntil([&] {
+        work = workAreaOf(window());
+        return sizeOf(work).cy == 600;
+    })) << "the screen did not change";
+    const int fitting = largestFitting(dpi, frame, work);
+    ASSERT_LT(fitting, dpi) << "the window fits the small screen as it is: nothing to try here";
+    // The launcher hears of it as its next message; once it answers, it has fitted itself.
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window(), WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
+                          &ignored);
+    ASSERT_TRUE(waitUntil([&] {
+        RECT now;
+        ::GetClientRect(window(), &now);
+        return now.bottom == atDensity(DesignedClient, fitting).cy;
+    })) << "the window was not laid out again for the small screen";
+    RECT outer;
+    ::GetWindowRect(window(), &outer);
+    EXPECT_TRUE(inside(outer, work)) << "the window " << outer << " runs out of the work area " << work;
+    expectTheDesignScaled(window(), fitting);
+    EXPECT_TRUE(::SendMessageW(rain, BM_GETSTATE, 0, 0) & BST_PUSHED) << "Rain is no longer pressed";
+    EXPECT_EQ(launcher->focus(), focus) << "the focus moved";
+
+    ScreenSize::set(1024, 768);
+    ASSERT_TRUE(waitUntil([&] {
+        RECT now;
+        ::GetClientRect(window(), &now);
+        return now.bottom == atDensity(DesignedClient, dpi).cy;
+    })) << "the window was not laid out again for the large screen";
+    ::SendMessageW(rain, BM_SETSTATE, FALSE, 0);
+    EXPECT_TRUE(samePixels(settledCapture(window(), client), before)) << "back on the large screen it looks different";
+
+    // A work area that changes (a taskbar moved) is fitted the same way: here the window is moved
+    // half off the screen, and is back inside once told that the work area changed.
+    ::SetWindowPos(window(), nullptr, 700, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageTimeoutW(window(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_NORMAL,
+                          static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &ignored);
+    ::GetWindowRect(window(), &outer);
+    EXPECT_TRUE(inside(outer, workAreaOf(window()))) << "the window " << outer << " was left out of the work area";
+    // Other settings move nothing.
+    ::SetWindowPos(window(), nullptr, 700, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageTimeoutW(window(), WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0, SMTO_NORMAL,
+                          static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &ignored);
+    ::GetWindowRect(window(), &outer);
+    EXPECT_EQ(outer.left, 700);
+    EXPECT_EQ(outer.top, 400);
+}
+
+// A screen smaller than the window at half its size: the window at half size at the work area's
+// top-left corner, every control inside it, and the launcher still answers.
+TEST_F(ChangingScreen, OnAScreenSmallerThanHalfTheWindowItIsHalfSizeAtTheTopLeft)
+{
+    const ScreenSize tiny{320, 240};
+    start();
+    const RECT work = workAreaOf(window());
+    ASSERT_EQ(sizeOf(work).cy, 240) << "the screen is not the tiny one";
+    RECT outer;
+    ::GetWindowRect(window(), &outer);
+    EXPECT_EQ(outer.left, work.left);
+    EXPECT_EQ(outer.top, work.top);
+    // Most of it lies below the screen's edge, where it cannot be seen: its place is checked, not its pixels.
+    RECT client;
+    ::GetClientRect(window(), &client);
+    EXPECT_EQ(client, (RECT{0, 0, atDensity(DesignedClient, 48).cx, atDensity(DesignedClient, 48).cy}));
+    for (const DesignedControl& expected : Design) {
+        SCOPED_TRACE(narrow(expected.name));
+        const RECT area = rectInParentClient(control(expected.name));
+        EXPECT_EQ(area, atDensity(expected.area, 48));
+        EXPECT_TRUE(inside(area, client)) << "outside the window";
+    }
+    // Space clicks Command1, which has the focus: the About message.
+    bringToFront(window());
+    pressKey(VK_SPACE);
+    const HWND box = launcher->waitForMessageBox();
+    EXPECT_EQ(windowText(::GetDlgItem(box, 0xFFFF)), AboutText);
+    pressKey(VK_ESCAPE);
+    EXPECT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); })) << "the About box did not close";
+    EXPECT_FALSE(launcher->waitForExit(std::chrono::milliseconds(0))) << "the launcher ended";
+}
+
+} // namespace
+} // namespace nimbora::test
