@@ -185,6 +185,8 @@ RECT centredIn(const RECT& area, SIZE size)
     return {left, top, left + size.cx, top + size.cy};
 }
 
+bool fitsIn(const RECT& area, SIZE size) { return size.cx <= area.right - area.left && size.cy <= area.bottom - area.top; }
+
 // The rectangle moved as little as it takes to lie inside `area`; where it is larger, its top-left
 // corner is the area's, so that the caption can still be reached.
 RECT movedInside(RECT placed, const RECT& area)
@@ -300,13 +302,16 @@ void Form1::createControls()
 }
 
 // The window laid out at the largest density, up to the screen's, at which it fits in the work area,
-// and centred on `around` (centred in the work area, it lies inside it).
+// and centred on `around` (centred in the work area, it lies inside it). Where even the smallest
+// layout does not fit, at the work area's top-left corner, where its caption and first controls show.
 Form1::Placement Form1::placementAround(const RECT& work, const RECT& around) const
 {
     const SIZE frame = frameExtent(screenDpi_);
     const int layoutDpi = fittingDpi(screenDpi_, frame, {work.right - work.left, work.bottom - work.top});
     const SIZE client = clientSize(layoutDpi);
-    return {layoutDpi, centredIn(around, {client.cx + frame.cx, client.cy + frame.cy})};
+    const SIZE size{client.cx + frame.cx, client.cy + frame.cy};
+    if (!fitsIn(work, size)) return {layoutDpi, {work.left, work.top, work.left + size.cx, work.top + size.cy}};
+    return {layoutDpi, centredIn(around, size)};
 }
 
 // Laid out again where the density changes, and moved; the controls are moved, not made anew, so
@@ -340,11 +345,11 @@ void Form1::placeControls()
 // The label uses the system's dialog font at the density it is drawn at. Where that font is wider
 // than the one the layout was made for (Wine's is), it takes a smaller size of it, so that the whole
 // text shows left of Command1, which covers the label's right end, clear of its edge; never smaller
-// than 7 points.
+// than 7 points at 96 dpi, scaled with the layout like everything else.
 void Form1::useLabelFontFor(int dpi)
 {
-    constexpr int SmallestPoints = 7;
-    constexpr int Clearance = 2;  // pixels at 96 dpi
+    constexpr int SmallestHeight = 9;  // pixels at 96 dpi: 7 points
+    constexpr int Clearance = 2;       // pixels at 96 dpi
     const ControlLayout& label = controlNamed(L"Label1");
     const int room =
         controlRect(controlNamed(L"Command1"), dpi).left - controlRect(label, dpi).left - roundedAt(Clearance, dpi);
@@ -360,7 +365,7 @@ void Form1::useLabelFontFor(int dpi)
     // A negative height is the letters' own, a positive one the whole line's: each keeps its sign.
     const int sign = font.lfHeight < 0 ? -1 : 1;
     const int largest = std::abs(::MulDiv(font.lfHeight, dpi, fontDpi));
-    const int smallest = std::min(largest, ::MulDiv(SmallestPoints, dpi, 72));
+    const int smallest = std::min(largest, std::max(1, scaledDown(SmallestHeight, dpi)));
     font.lfWidth = ::MulDiv(font.lfWidth, dpi, fontDpi);
     UniqueHandle<GdiObjectTraits<HFONT>> chosen;
     for (int height = largest; height >= smallest; --height) {
