@@ -1,3 +1,4 @@
+#include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
@@ -9,6 +10,16 @@
 namespace nimbora::test {
 namespace {
 
+// Ends a program that a test started, and waits until it has: until then its files are in use and
+// cannot be removed, and a file left behind must not fail the next run.
+void endProgram(std::uint32_t processId)
+{
+    const UniqueKernelHandle process{::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId)};
+    if (!process) return;  // ended already
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), static_cast<DWORD>(scaled(std::chrono::seconds(10)).count()));
+}
+
 class ProgramStart : public InFreshFolder {
 protected:
     Win32Platform platform{L"Nimbora 11 demo"};
@@ -16,7 +27,7 @@ protected:
     void expectNotFound(std::wstring_view program)
     {
         try {
-            platform.startProgram(program, SW_SHOWMAXIMIZED);
+            endProgram(platform.startProgram(program, SW_SHOWMAXIMIZED));
             ADD_FAILURE() << "a program was started";
         } catch (const PlatformError& error) {
             EXPECT_EQ(error.operation(), Operation::StartProgram);
@@ -32,8 +43,8 @@ TEST_F(ProgramStart, StartsTheGameOfTheWorkingFolderAsFifaExeMaximized)
     installStandInGame(folder());
     writeBytes(L"rna.ini", "weather=rain");
     const std::uint32_t processId = platform.startProgram(L"fifa.exe", SW_SHOWMAXIMIZED);
-
     const auto starts = waitForGameStarts(folder(), 1);
+    endProgram(processId);
     ASSERT_EQ(starts.size(), 1u) << "the game did not start";
     EXPECT_EQ(starts[0].processId, processId);
     EXPECT_EQ(starts[0].commandLine, "fifa.exe");
@@ -63,7 +74,7 @@ TEST_F(ProgramStart, AGameBesideTheLauncherIsNotStarted)
     const ScopedFile record{programFolder() / L"game-starts.log"};
     fs::remove(record.path());
     const ScopedFile besideUs{programFolder() / L"fifa.exe"};
-    fs::copy_file(programFolder() / L"fifa-standin.exe", besideUs.path(), fs::copy_options::overwrite_existing);
+    copyReplacing(programFolder() / L"fifa-standin.exe", besideUs.path());
     expectNotFound(L"fifa.exe");
     EXPECT_TRUE(readGameStarts(programFolder()).empty());
 }

@@ -73,6 +73,16 @@ void writeBytes(const fs::path& file, std::string_view bytes)
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+void copyReplacing(const fs::path& source, const fs::path& destination)
+{
+    ::SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::CopyFileW(source.c_str(), destination.c_str(), FALSE)) {
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error("cannot copy " + narrow(source.wstring()) + " to " + narrow(destination.wstring()) +
+                                 ": error " + std::to_string(error));
+    }
+}
+
 std::set<std::wstring> entriesOf(const fs::path& folder)
 {
     std::set<std::wstring> names;

@@ -38,6 +38,9 @@ std::string readBytes(const fs::path& file);
 // which must show what is wrong rather than throw.
 std::string fileContent(const fs::path& file);
 void writeBytes(const fs::path& file, std::string_view bytes);
+// A copy of the file in place of `destination`, which may be there already: left from a run that
+// was stopped, say. (MinGW's std::filesystem::copy_file refuses to replace a file, whatever it is told.)
+void copyReplacing(const fs::path& source, const fs::path& destination);
 
 // The names of the entries in a folder.
 std::set<std::wstring> entriesOf(const fs::path& folder);

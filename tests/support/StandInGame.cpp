@@ -18,7 +18,7 @@ std::string asRecorded(std::string settings)
 
 void installStandInGame(const fs::path& folder)
 {
-    fs::copy_file(programFolder() / L"fifa-standin.exe", folder / L"fifa.exe", fs::copy_options::overwrite_existing);
+    copyReplacing(programFolder() / L"fifa-standin.exe", folder / L"fifa.exe");
 }
 
 std::vector<GameStart> readGameStarts(const fs::path& folder)
