@@ -1,7 +1,8 @@
 #!/bin/sh
 # Packs a program as a release twice, from inputs with different file times, and checks what a
-# player gets: the same zip both times, exactly the program and the read-me with Windows line
-# ends, entries dated at the given time, and sums that match the zip and the unpacked program.
+# player gets: the same zip both times, exactly the program, the read-me and the program's sum
+# with Windows line ends, entries dated at the given time, and sums that check the zip where it is
+# published and the program where it is unpacked, each as it stands.
 #   check-release-zip.sh PACK-SCRIPT PROGRAM
 set -eu
 pack=$1 program=$2
@@ -31,7 +32,8 @@ out=$work/first/out
 
 entries=$(unzip -Z1 "$out/$zip_name")
 [ "$entries" = "Nimbora 11 demo.exe
-Read me.txt" ] || fail "the zip holds: $entries"
+Read me.txt
+SHA256SUMS" ] || fail "the zip holds: $entries"
 expected_time=$(TZ=UTC0 date -d "@$time" +%Y%m%d.%H%M%S)
 times=$(unzip -Z -T "$out/$zip_name" | awk '/^-/ {print $7}' | sort -u)
 [ "$times" = "$expected_time" ] || fail "entry times $times, not $expected_time"
@@ -49,8 +51,12 @@ tr -d '\r' < "$readme" | cmp -s - "$(dirname "$pack")/Read me.txt" || fail "the 
     fail "a line of the read-me does not end with CR LF"
 ! LC_ALL=C grep -q "$(printf '[^\t\r -~]')" "$readme" || fail "the read-me is not plain ASCII"
 
-[ "$(wc -l < "$out/SHA256SUMS")" -eq 2 ] || fail "SHA256SUMS should list the zip and the program"
-(cd "$out" && sha256sum --quiet --check --ignore-missing SHA256SUMS) || fail "the zip's sum does not match"
-(cd "$work/unpacked" && sha256sum --quiet --check --ignore-missing "$out/SHA256SUMS") ||
-    fail "the program's sum does not match"
+[ "$(ls "$out")" = "$zip_name
+SHA256SUMS" ] || fail "the release folder holds: $(ls "$out")"
+[ "$(cut -d' ' -f3- "$out/SHA256SUMS")" = "$zip_name" ] || fail "the published SHA256SUMS should list the zip alone"
+(cd "$out" && sha256sum --quiet --check --strict SHA256SUMS) || fail "the published folder does not check as it stands"
+sums="$work/unpacked/SHA256SUMS"
+[ "$(tr -d '\r' < "$sums" | cut -d' ' -f3-)" = "Nimbora 11 demo.exe" ] || fail "the zip's SHA256SUMS should list the program alone"
+[ "$(grep -c "$(printf '\r')\$" "$sums")" -eq 1 ] || fail "the zip's SHA256SUMS does not end its line with CR LF"
+(cd "$work/unpacked" && sha256sum --quiet --check --strict SHA256SUMS) || fail "the unpacked program does not check as it stands"
 echo "$zip_name: reproducible; $(echo "$entries" | tr '\n' ',' | sed 's/,$//'); sums match"
