@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -75,8 +76,20 @@ protected:
 
     void SetUp() override
     {
-        if (!::GetEnvironmentVariableW(L"NIMBORA_SMALL_SCREEN", nullptr, 0))
+        // The screen's size, which small-screens.sh gives as WIDTHxHEIGHT.
+        wchar_t given[32] = {};
+        SIZE screen{};
+        if (!::GetEnvironmentVariableW(L"NIMBORA_SMALL_SCREEN", given, 32) ||
+            std::swscanf(given, L"%ldx%ld", &screen.cx, &screen.cy) != 2)
             GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
+        // A Wine session that has just started may not have set up its screens yet, and shows a
+        // screen of its own making until it has.
+        ASSERT_TRUE(waitUntil([&] {
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            ::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+            return sizeOf(monitor.rcMonitor).cx == screen.cx && sizeOf(monitor.rcMonitor).cy == screen.cy;
+        })) << "the Wine session never showed its screen of " << narrow(given);
         writeBytes(game / L"fine.weather", "[Weather]\r\nType=Fine\r\n");
         writeBytes(game / L"rain.weather", "[Weather]\r\nType=Rain\r\n");
         writeBytes(game / L"snow.weather", SnowPreset);

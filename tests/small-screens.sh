@@ -1,89 +1,123 @@
 #!/bin/bash
 # Runs the small-screen tests: the real launcher on screens too small for it at their density, each a
 # private X display of its own with a Wine session of its own (a Wine session keeps the display,
-# the screen size and the work area it started with), then on a Wine desktop whose size the test
-# changes while the launcher runs. All of it in a Wine prefix kept for these tests, whose session
-# is ended however this script ends; nothing of these screens is kept in the prefix.
+# the screen size and the work area it started with), and on a Wine desktop whose size the test
+# changes while the launcher runs. The screens share nothing, so they are tried side by side, each
+# in a Wine prefix of its own, PREFIX-1 to PREFIX-4: made from PREFIX where they are missing (the
+# emulated machine lays them over it), and each back to its first registry after every run, so
+# that nothing of a screen, or of a run that was stopped, stays there.
 #   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM
 set -u
-wine=$1 prefix=$2 program=$3
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" NIMBORA_SMALL_SCREEN=1
-[ -f "$prefix/system.reg" ] || { echo "no Wine prefix at $prefix" >&2; exit 1; }
+wine=$1 base=$2 program=$3
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$base/system.reg" ] || { echo "no Wine prefix at $base" >&2; exit 1; }
 
-# The prefix's registry as this script first found it: each screen starts from it, whatever an
-# earlier screen, or a run that was stopped, left there (a Wine desktop's size, a density).
-registry_copy=$prefix/.nimbora-registry
+# --- one screen, in a subshell of its own ------------------------------------------------------------
+
+# The prefix's registry as it was first found: each run starts from it.
 restore_registry() {
-    if [ -d "$registry_copy" ]; then
-        cp "$registry_copy"/*.reg "$prefix/"
+    local copy=$WINEPREFIX/.nimbora-registry
+    if [ -d "$copy" ]; then
+        cp "$copy"/*.reg "$WINEPREFIX/"
     else
-        rm -rf "$registry_copy.partial" && mkdir "$registry_copy.partial" && cp "$prefix"/*.reg "$registry_copy.partial/" &&
-            mv "$registry_copy.partial" "$registry_copy"
+        rm -rf "$copy.partial" && mkdir "$copy.partial" && cp "$WINEPREFIX"/*.reg "$copy.partial/" && mv "$copy.partial" "$copy"
     fi
 }
-
-xvfb_pid=""
-end_session() {
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-    restore_registry
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-    xvfb_pid=""
-}
-trap end_session EXIT
-for signal in INT TERM HUP; do trap "exit 1" $signal; done
 
 # A private X display of that size; with a work area, the part of it left to programs (as a taskbar
 # leaves it), as a window manager would say.
 start_display() {  # WIDTHxHEIGHT [X,Y,WIDTH,HEIGHT]
     local display_file
     display_file=$(mktemp)
-    # -noreset: the work area is a property of the screen, which the server would drop whenever its
-    # last program ends.
+    # -noreset: the work area is a property of the screen, which the server drops whenever its last
+    # program ends.
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
     xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+    for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$display_file")"
     rm -f "$display_file"
-    [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
+    [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start"; return 1; }
     [ -z "${2:-}" ] || xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$2"
 }
 
-# A Wine session on the display, programs started in it seeing that density. Its background processes
-# start here, kept away from ctest's output.
-start_wine() {  # DPI
-    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1
+end_screen() {
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    restore_registry
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
 }
 
-status=0
-# Runs the test program on the screen; with a size, on a Wine desktop of that size, which leaves the
-# program's output but not its exit code: that comes from its report.
-run() {  # what, gtest filter, [desktop size]
-    echo "=== $1"
-    if [ -z "${3:-}" ]; then
-        "$wine" "$program" --gtest_color=no --gtest_filter="$2" || status=1
-    else
-        local report
-        report=$(mktemp)
-        "$wine" explorer /desktop="nimbora-$3,$3" "$program" --gtest_color=no --gtest_filter="$2" \
-            --gtest_output="xml:Z:$(echo "$report" | tr / '\\')"
-        grep -q '<testsuites [^>]*failures="0"' "$report" && grep -q '<testsuites [^>]*errors="0"' "$report" ||
-            { echo "the tests on the Wine desktop failed or did not finish"; status=1; }
-        rm -f "$report"
+# Runs the test program on one screen; on a Wine desktop of that size where one is given. A Wine
+# desktop passes the program's output on but not its exit code: that comes from its report.
+screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine desktop size or ""
+    local size=$2 work=$3 dpi=$4 filter=$5 desktop=$6
+    export WINEPREFIX=$base-$1
+    xvfb_pid=""
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        rm -rf "$WINEPREFIX" "$WINEPREFIX.partial"
+        cp -a "$base" "$WINEPREFIX.partial" && mv "$WINEPREFIX.partial" "$WINEPREFIX" || exit 1
     fi
-    end_session
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    restore_registry
+    trap end_screen EXIT
+    trap 'exit 1' INT TERM HUP
+    start_display "$size" "$work" || exit 1
+    # The screen the test waits to see: a session just started may not have set up its screens yet.
+    export NIMBORA_SMALL_SCREEN=${desktop:-$size}
+    # The session starts with the density, its background processes away from ctest's output.
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
+    # In the background, so that a signal ends the screen at once.
+    if [ -z "$desktop" ]; then
+        "$wine" "$program" --gtest_color=no --gtest_filter="$filter" &
+        wait $!
+        exit $?
+    fi
+    local report
+    report=$(mktemp)
+    "$wine" explorer /desktop="nimbora,$desktop" "$program" --gtest_color=no --gtest_filter="$filter" \
+        --gtest_output="xml:Z:$(echo "$report" | tr / '\\')" &
+    wait $!
+    grep -q '<testsuites [^>]*failures="0"' "$report" && grep -q '<testsuites [^>]*errors="0"' "$report"
+    local passed=$?
+    rm -f "$report"
+    [ $passed -eq 0 ] || echo "the tests on the Wine desktop failed or did not finish"
+    exit $passed
 }
 
-end_session
-# Screens of laptops and tablets at common settings, the first with a taskbar of 40 pixels.
-for screen in "1024x600 96 0,0,1024,560" "1280x720 120" "1366x768 144"; do
-    read -r size dpi work <<< "$screen"
-    start_display "$size" "${work:-}" || exit 1
-    start_wine "$dpi"
-    run "a screen of $size at $dpi dpi${work:+, work area $work}" 'SmallScreen.*'
+# --- the screens, side by side -----------------------------------------------------------------------
+
+# Laptop and tablet screens at common settings (the first with a taskbar of 40 pixels), then a Wine
+# desktop that changes size.
+screens=(
+    "1|1024x600|0,0,1024,560|96|SmallScreen.*|"
+    "2|1280x720||120|SmallScreen.*|"
+    "3|1366x768||144|SmallScreen.*|"
+    "4|1280x1024||96|ChangingScreen.*|1024x768"
+)
+
+logs=$(mktemp -d)
+pids=()
+stop_screens() {
+    local pid
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    wait
+    rm -rf "$logs"
+}
+trap stop_screens EXIT
+for signal in INT TERM HUP; do trap "exit 1" $signal; done
+
+for entry in "${screens[@]}"; do
+    IFS='|' read -r number size work dpi filter desktop <<< "$entry"
+    (screen "$number" "$size" "$work" "$dpi" "$filter" "$desktop") > "$logs/$number" 2>&1 &
+    pids+=($!)
 done
 
-start_display 1280x1024 || exit 1
-start_wine 96
-run "a Wine desktop that changes size, at 96 dpi" 'ChangingScreen.*' 1024x768
+status=0
+for index in "${!screens[@]}"; do
+    wait "${pids[$index]}" || status=1
+    IFS='|' read -r number size work dpi filter desktop <<< "${screens[$index]}"
+    echo "=== screen $number: ${desktop:+a Wine desktop of $desktop on }$size at $dpi dpi${work:+, work area $work}"
+    cat "$logs/$number"
+done
 exit $status

@@ -39,15 +39,20 @@ layered_prefix() {  # path, whose
         fail "cannot make the $2 tests' Wine prefix in the emulated machine"
 }
 [ -z "$DENSITY_PREFIX_DIR" ] || layered_prefix "$DENSITY_PREFIX_DIR" density
-[ -z "${SCREENS_PREFIX_DIR:-}" ] || layered_prefix "$SCREENS_PREFIX_DIR" small-screen
+# The tests on small screens take one prefix for each of their screens (tests/small-screens.sh).
+if [ -n "${SCREENS_PREFIX_DIR:-}" ]; then
+    for prefix in "$SCREENS_PREFIX_DIR" "$SCREENS_PREFIX_DIR"-{1..4}; do layered_prefix "$prefix" "$(basename "$prefix")"; done
+fi
 
 step "starting Wine"
 # Wine's background processes start now, so that they do not hold ctest's output open. The tests on
 # small screens start sessions of their own.
+starting=()
 for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do
-    WINEPREFIX=$prefix wineserver -p
-    WINEPREFIX=$prefix /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1
+    (WINEPREFIX=$prefix wineserver -p && WINEPREFIX=$prefix /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1) &
+    starting+=($!)
 done
+wait "${starting[@]}"
 
 step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE
