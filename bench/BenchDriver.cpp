@@ -11,12 +11,14 @@
 #include "tests/support/Files.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/StandInGame.h"
+#include "window/StartStamps.h"
 
 #include <windows.h>
 
 #include <psapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -109,18 +111,60 @@ private:
     DWORD processId_ = 0;
 };
 
+// The stages of start-up that a program notes, as the launcher's timing build and the floor do.
+struct Stamps {
+    static constexpr int Count = stamps::Slots;
+    std::array<double, Count> at{};  // milliseconds after the program was started; 0: not noted
+};
+
+// Shared memory for the stamps of one program, named in the environment that it inherits.
+class StampsMemory {
+public:
+    StampsMemory()
+        : name_(L"nimbora-bench-stamps-" + std::to_wstring(::GetCurrentProcessId())),
+          mapping_(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(std::int64_t) * Stamps::Count,
+                                        name_.c_str())),
+          slots_(mapping_ ? static_cast<std::int64_t*>(::MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, 0)) : nullptr)
+    {
+        if (!slots_) throw std::runtime_error("cannot make shared memory for the stamps");
+        ::SetEnvironmentVariableW(L"NIMBORA_STAMPS", name_.c_str());
+    }
+    StampsMemory(const StampsMemory&) = delete;
+    StampsMemory& operator=(const StampsMemory&) = delete;
+    ~StampsMemory()
+    {
+        ::SetEnvironmentVariableW(L"NIMBORA_STAMPS", nullptr);
+        ::UnmapViewOfFile(slots_);
+    }
+
+    Stamps since(double begin) const
+    {
+        Stamps stamps;
+        for (int slot = 0; slot < Stamps::Count; ++slot)
+            if (slots_[slot]) stamps.at[static_cast<std::size_t>(slot)] = milliseconds(slots_[slot]) - begin;
+        return stamps;
+    }
+
+private:
+    std::wstring name_;
+    UniqueKernelHandle mapping_;
+    std::int64_t* slots_;
+};
+
 struct StartUp {
     double milliseconds;
     double peakMiB;
+    Stamps stamps;
 };
 
 StartUp measureStartUp(const Subject& subject, const fs::path& folder)
 {
+    const StampsMemory memory;
     const double begin = nowMs();
     const StartedProcess process(subject, folder);
     process.waitUntilPainted(subject);
     const double painted = nowMs();
-    return {painted - begin, process.peakWorkingSetMiB()};
+    return {painted - begin, process.peakWorkingSetMiB(), memory.since(begin)};
 }
 
 // Clicks the Rain button again and again; each time, how long until the game began to run.
@@ -255,14 +299,77 @@ struct DensityTargets {
     double memoryMiB;     // at most this much more than the floor's peak memory
 };
 
-// Start-up, click to game and memory on a screen of the given density.
-std::vector<Row> measureAt(const DensityTargets& targets, const fs::path& game)
+constexpr double ClickRatio = 1.10;  // click to game, at most this times the floor's
+
+// Where start-up goes: the median moment each stage ended, after the program was started, and
+// how long the stage took, for the launcher's timing build and for the floor where it has the stage.
+struct StageRow {
+    const char* stage;
+    double ours, oursTook, floor, floorTook;  // negative: the program has no such stage
+};
+
+// The moment the whole window was first drawn: the last part to be drawn the first time.
+double firstPaintFinished(const Stamps& stamps)
+{
+    double last = 0;
+    for (int slot = stamps::Painted; slot < Stamps::Count; ++slot) last = std::max(last, stamps.at[static_cast<std::size_t>(slot)]);
+    return last;
+}
+
+std::vector<StageRow> whereStartUpGoes(const std::vector<StartUp>& ours, const std::vector<StartUp>& floor)
+{
+    struct Stage {
+        const char* name;
+        std::function<double(const StartUp&)> at;
+    };
+    const auto stamp = [](int slot) { return [slot](const StartUp& run) { return run.stamps.at[static_cast<std::size_t>(slot)]; }; };
+    const std::vector<Stage> stages{
+        {"process started to own code", stamp(stamps::Entered)},
+        {"screen's density and work area", stamp(stamps::ScreenRead)},
+        {"pictures decoded", stamp(stamps::PicturesDecoded)},
+        {"window and controls made", stamp(stamps::WindowCreated)},
+        {"first paint finished", [](const StartUp& run) { return firstPaintFinished(run.stamps); }},
+        {"on the screen (seen)", [](const StartUp& run) { return run.milliseconds; }},
+    };
+    // Each run's moments, and how long each stage took after the one before it that was noted.
+    const auto medians = [&](const std::vector<StartUp>& runs, std::size_t stage) -> std::pair<double, double> {
+        std::vector<double> at, took;
+        for (const StartUp& run : runs) {
+            const double when = stages[stage].at(run);
+            if (when <= 0) return {-1, -1};
+            double before = 0;
+            for (std::size_t earlier = 0; earlier < stage; ++earlier) before = std::max(before, stages[earlier].at(run));
+            at.push_back(when);
+            took.push_back(when - before);
+        }
+        return {spreadOf(at).median, spreadOf(took).median};
+    };
+    std::vector<StageRow> rows;
+    for (std::size_t stage = 0; stage < stages.size(); ++stage) {
+        const auto [oursAt, oursTook] = medians(ours, stage);
+        const auto [floorAt, floorTook] = medians(floor, stage);
+        rows.push_back({stages[stage].name, oursAt, oursTook, floorAt, floorTook});
+    }
+    return rows;
+}
+
+std::string shownMs(double value) { return value < 0 ? "-" : format("%.1f", value); }
+
+struct Measured {
+    std::vector<Row> rows;
+    std::vector<StageRow> stages;
+};
+
+// Start-up, click to game and memory on a screen of the given density, and where start-up goes.
+Measured measureAt(const DensityTargets& targets, const fs::path& game)
 {
     const int dpi = targets.dpi;
     if (!setScreenDensity(dpi)) throw std::runtime_error("cannot set the screen's density");
     const Picture background = backgroundAt(dpi);
     const Subject launcher{launcherPath(), L"", L"NimboraForm1",
                            [&](HWND window) { return showsBackground(window, background, dpi); }};
+    const Subject timedLauncher{programFolder() / L"Nimbora 11 demo (timing).exe", L"", L"NimboraForm1",
+                                [&](HWND window) { return showsBackground(window, background, dpi); }};
     const Subject emptyWindow{programFolder() / L"bench-floor.exe", L"", L"NimboraFloor",
                               [&](HWND window) { return showsFloorGround(window, dpi); }};
     const Subject plainLauncher{programFolder() / L"bench-floor.exe", L"launch", L"NimboraFloor",
@@ -271,14 +378,18 @@ std::vector<Row> measureAt(const DensityTargets& targets, const fs::path& game)
     std::printf("%d dpi: measuring start-up and memory, %d warm-up and %d measured runs each...\n", dpi, WarmUpRuns,
                 MeasuredRuns);
     std::vector<double> ourStartUp, floorStartUp, ourMemory, floorMemory;
+    std::vector<StartUp> floorRuns, timedRuns;
     for (int run = 0; run < WarmUpRuns + MeasuredRuns; ++run) {
         const StartUp floor = measureStartUp(emptyWindow, game);
         const StartUp ours = measureStartUp(launcher, game);
+        const StartUp timed = measureStartUp(timedLauncher, game);
         if (run < WarmUpRuns) continue;
         floorStartUp.push_back(floor.milliseconds);
         ourStartUp.push_back(ours.milliseconds);
         floorMemory.push_back(floor.peakMiB);
         ourMemory.push_back(ours.peakMiB);
+        floorRuns.push_back(floor);
+        timedRuns.push_back(timed);
     }
 
     std::printf("%d dpi: measuring click to game...\n", dpi);
@@ -297,13 +408,16 @@ std::vector<Row> measureAt(const DensityTargets& targets, const fs::path& game)
     const Spread memory = spreadOf(ourMemory), memoryFloor = spreadOf(floorMemory);
     const std::string at = " at " + std::to_string(dpi);
     return {
-        {"start-up (ms)" + at, spread(spreadOf(ourStartUp)), spread(spreadOf(floorStartUp)), format("x %.2f", startUpRatio),
-         format("<= x %.2f", targets.startUpRatio), startUpRatio <= targets.startUpRatio},
-        {"click to game (ms)" + at, spread(spreadOf(ourClicks)), spread(spreadOf(floorClicks)), format("x %.2f", clickRatio),
-         "<= x 1.30", clickRatio <= 1.3},
-        {"peak memory (MiB)" + at, spread(memory, "%.2f"), spread(memoryFloor, "%.2f"),
-         format("+ %.2f", memory.median - memoryFloor.median), format("<= + %.0f", targets.memoryMiB),
-         memory.median - memoryFloor.median <= targets.memoryMiB},
+        {
+            {"start-up (ms)" + at, spread(spreadOf(ourStartUp)), spread(spreadOf(floorStartUp)),
+             format("x %.2f", startUpRatio), format("<= x %.2f", targets.startUpRatio), startUpRatio <= targets.startUpRatio},
+            {"click to game (ms)" + at, spread(spreadOf(ourClicks)), spread(spreadOf(floorClicks)), format("x %.2f", clickRatio),
+             format("<= x %.2f", ClickRatio), clickRatio <= ClickRatio},
+            {"peak memory (MiB)" + at, spread(memory, "%.2f"), spread(memoryFloor, "%.2f"),
+             format("+ %.2f", memory.median - memoryFloor.median), format("<= + %.1f", targets.memoryMiB),
+             memory.median - memoryFloor.median <= targets.memoryMiB},
+        },
+        whereStartUpGoes(timedRuns, floorRuns),
     };
 }
 
@@ -314,10 +428,13 @@ int run(const fs::path& product)
     makeGameFolder(game.path());
 
     std::vector<Row> rows;
+    std::vector<std::pair<int, std::vector<StageRow>>> stages;
     const ScreenDensityRestored restored;
-    for (const DensityTargets& targets : {DensityTargets{96, 1.15, 3}, DensityTargets{144, 1.25, 8}}) {
+    for (const DensityTargets& targets :
+         {DensityTargets{96, 1.08, 2.2}, DensityTargets{144, 1.15, 5.0}, DensityTargets{192, 1.20, 8.0}}) {
         const auto measured = measureAt(targets, game.path());
-        rows.insert(rows.end(), measured.begin(), measured.end());
+        rows.insert(rows.end(), measured.rows.begin(), measured.rows.end());
+        stages.emplace_back(targets.dpi, measured.stages);
     }
     const double exeMiB = static_cast<double>(fs::file_size(product)) / (1024.0 * 1024.0);
     const double picturesKiB = static_cast<double>(embeddedPictureBytes(product)) / 1024.0;
@@ -332,6 +449,15 @@ int run(const fs::path& product)
         std::printf("%-26s %-24s %-24s %-12s %-10s %s\n", row.figure.c_str(), row.ours.c_str(), row.floor.c_str(),
                     row.relation.c_str(), row.target.c_str(), row.met ? "met" : "MISSED");
         allMet = allMet && row.met;
+    }
+
+    std::printf("\nwhere start-up goes: medians in ms, at = after the process was started, took = since the stage before\n");
+    std::printf("(the launcher's timing build, measured beside the runs above)\n");
+    for (const auto& [dpi, rowsAtDensity] : stages) {
+        std::printf("%-34s %10s %10s %10s %10s\n", (std::to_string(dpi) + " dpi").c_str(), "ours at", "took", "floor at", "took");
+        for (const StageRow& row : rowsAtDensity)
+            std::printf("  %-32s %10s %10s %10s %10s\n", row.stage, shownMs(row.ours).c_str(),
+                        shownMs(row.oursTook).c_str(), shownMs(row.floor).c_str(), shownMs(row.floorTook).c_str());
     }
     return allMet ? 0 : 1;
 }

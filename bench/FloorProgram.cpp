@@ -1,10 +1,11 @@
 // The floors the launcher is measured against. Without arguments: an empty window of the
 // launcher's client size at the screen's density, frame and place, and nothing else (the start-up
-// and memory floor).
+// and memory floor). It notes the same stages of its start-up as the launcher's timing build.
 // With "launch": the same window with one plain button where the Rain button is, which copies
 // "rain.weather" over "rna.ini" and starts "fifa.exe" with the plainest calls (the click floor).
 
 #include "platform/UniqueHandle.h"
+#include "window/StartStamps.h"
 
 #include <windows.h>
 
@@ -54,6 +55,11 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         launchRain();
         return 0;
     }
+    if (message == WM_PAINT) {
+        const LRESULT painted = ::DefWindowProcW(window, message, wParam, lParam);
+        nimbora::stamps::note(nimbora::stamps::Painted);
+        return painted;
+    }
     if (message == WM_DESTROY) {
         ::PostQuitMessage(0);
         return 0;
@@ -65,6 +71,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showCommand)
 {
+    nimbora::stamps::note(nimbora::stamps::Entered);
     const nimbora::UniqueHandle<nimbora::GdiObjectTraits<HBRUSH>> ground{::CreateSolidBrush(Ground)};
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -82,6 +89,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
     const int height = frame.bottom - frame.top;
     RECT work;
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    nimbora::stamps::note(nimbora::stamps::ScreenRead);
     const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"Floor", Style,
                                           work.left + (work.right - work.left - width) / 2,
                                           work.top + (work.bottom - work.top - height) / 2, width, height, nullptr,
@@ -91,6 +99,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
                           RainButton.left * dpi / 96, RainButton.top * dpi / 96,
                           scaled(RainButton.right - RainButton.left, dpi), scaled(RainButton.bottom - RainButton.top, dpi),
                           window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(RainButtonId)), instance, nullptr);
+    nimbora::stamps::note(nimbora::stamps::WindowCreated);
     ::ShowWindow(window, showCommand);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {

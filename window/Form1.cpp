@@ -4,6 +4,7 @@
 #include "platform/SystemError.h"
 #include "window/AboutMessage.h"
 #include "window/PaintScopes.h"
+#include "window/StartStamps.h"
 
 #include <algorithm>
 
@@ -166,8 +167,11 @@ RECT workAreaOf(HMONITOR monitor)
 {
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    ::GetMonitorInfoW(monitor, &info);
-    return info.rcWork;
+    if (::GetMonitorInfoW(monitor, &info)) return info.rcWork;
+    // No monitor to ask (a session still setting up its screens): the main screen's work area.
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
 }
 
 // What the frame adds to the client area's width and height at the screen's density.
@@ -233,7 +237,9 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     // A new window opens on the main screen.
     const RECT mainWork = workAreaOf(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
     Placement placement = placementAround(mainWork, mainWork);
+    stamps::note(stamps::ScreenRead);
     picturesAt(placement.layoutDpi);
+    stamps::note(stamps::PicturesDecoded);
     dpi_ = placement.layoutDpi;
     systemButtonProcedure_ = registerButtonClass(instance_, &Form1::buttonProcedure);
     registerWindowClass(instance_, &Form1::windowProcedure);
@@ -266,6 +272,7 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     platform_.setOwnerWindow(window_);
     useLabelFontFor(dpi_);
     createControls();
+    stamps::note(stamps::WindowCreated);
 }
 
 Form1::~Form1()
@@ -500,6 +507,7 @@ void Form1::onPaint()
     ::GetClientRect(window_, &client);
     fill(dc, {background.width, 0, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
     fill(dc, {0, background.height, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
+    stamps::note(stamps::Painted);
 }
 
 void Form1::onDpiChanged(int dpi, const RECT& suggested)
@@ -541,6 +549,7 @@ void Form1::onDrawItem(const DRAWITEMSTRUCT& item) const
     if (!control) return;
     if (control->kind == ControlKind::PushButton) drawButton(item, *control);
     else drawLabel(item, *control);
+    stamps::note(stamps::Painted, 1 + static_cast<int>(control - Form1Controls.data()));
 }
 
 // Unpressed, a weather button shows exactly the panel painted beneath it; pressed, it takes the

@@ -1,4 +1,5 @@
 #include "window/Form1.h"
+#include "window/StartStamps.h"
 
 #include <windows.h>
 
@@ -21,6 +22,7 @@ void restrictDllSearchToSystemFolder()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    nimbora::stamps::note(nimbora::stamps::Entered);
     restrictDllSearchToSystemFolder();
     nimbora::Win32Platform platform{std::wstring{nimbora::ApplicationTitle}};
     int exitCode = 0;
