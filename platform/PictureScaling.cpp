@@ -14,6 +14,26 @@ std::uint32_t channel(std::uint32_t pixel, int shift) { return (pixel >> shift) 
 // Lengths up to this keep every sum well inside 64 bits.
 constexpr long long MaxLength = 1 << 20;
 
+// Sums of a channel (at most 255) over areas up to this fit in 32 bits.
+constexpr std::uint64_t MaxNarrowArea = 0xFFFFFFFFu / 256;
+
+// The average of a channel over an area: (sum + area / 2) / area, rounded down, as whole numbers.
+// Dividing 64-bit numbers costs tens of cycles each, three times a pixel; multiplying by the
+// inverse of the area is exact too, for areas up to 2^24: the product is then within 2^-43 of the
+// quotient, which is at most 256, while a quotient that is not whole lies at least 1/area, more
+// than 2^-40, below the next whole number. Adding 2^-40 before rounding down gives the whole
+// quotient where the product falls a hair short of it.
+constexpr std::uint64_t MaxInverseArea = std::uint64_t{1} << 24;
+constexpr double InverseMargin = 0x1p-40;
+
+template <typename Sum>
+std::uint32_t averageOf(Sum sum, std::uint64_t area, double inverseArea)
+{
+    const std::uint64_t numerator = static_cast<std::uint64_t>(sum) + area / 2;
+    if (area > MaxInverseArea) return static_cast<std::uint32_t>(numerator / area);
+    return static_cast<std::uint32_t>(static_cast<double>(numerator) * inverseArea + InverseMargin);
+}
+
 } // namespace
 
 ScaledPicture::Covers ScaledPicture::coversAlong(int originalLength, int newLength, const Sampling& sampling)
@@ -40,9 +60,17 @@ ScaledPicture::Covers ScaledPicture::coversAlong(int originalLength, int newLeng
             total = 1;
         }
         result.total.push_back(total);
+        result.inverse.push_back(1.0 / static_cast<double>(total));
     }
     result.first.push_back(static_cast<int>(result.covers.size()));
     return result;
+}
+
+int ScaledPicture::oneToOne(int originalLength, int newLength, const Sampling& sampling)
+{
+    if (sampling.step != sampling.unit || sampling.first % sampling.unit != 0) return -1;
+    const long long first = sampling.first / sampling.unit;
+    return first >= 0 && first + newLength <= originalLength ? static_cast<int>(first) : -1;
 }
 
 ScaledPicture::ScaledPicture(const Resampling& resampling) : resampling_(resampling)
@@ -62,6 +90,12 @@ void ScaledPicture::begin(int width, int height)
 {
     if (width < 1 || height < 1 || width > MaxLength || height > MaxLength) fail(ERROR_NOT_SUPPORTED);
     originalHeight_ = height;
+    target_.pixels.reserve(static_cast<std::size_t>(target_.width) * static_cast<std::size_t>(target_.height));
+    copiedColumn_ = oneToOne(width, target_.width, resampling_.across);
+    copiedRow_ = oneToOne(height, target_.height, resampling_.down);
+    if (copiedColumn_ >= 0 && copiedRow_ >= 0) return;  // the rows are copied as they come
+    copiedColumn_ = copiedRow_ = -1;
+
     columns_ = coversAlong(width, target_.width, resampling_.across);
     rowCovers_ = coversAlong(height, target_.height, resampling_.down);
 
@@ -78,70 +112,92 @@ void ScaledPicture::begin(int width, int height)
         }
     }
     const std::size_t rowValues = static_cast<std::size_t>(target_.width) * 3;
-    rowSums_.assign(rowValues, 0);
-    pending_.assign(rowValues * static_cast<std::size_t>(ringRows_), 0);
-    target_.pixels.assign(static_cast<std::size_t>(target_.width) * static_cast<std::size_t>(target_.height), 0);
+    const std::uint64_t largestArea =
+        *std::ranges::max_element(columns_.total) * *std::ranges::max_element(rowCovers_.total);
+    narrow_ = largestArea <= MaxNarrowArea;
+    if (narrow_) narrowPending_.assign(rowValues * static_cast<std::size_t>(ringRows_), 0);
+    else widePending_.assign(rowValues * static_cast<std::size_t>(ringRows_), 0);
+    shares_.reserve(static_cast<std::size_t>(ringRows_));
 }
 
 void ScaledPicture::rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride)
 {
     if (firstRow != rowsSeen_ || rowCount < 0 || firstRow + rowCount > originalHeight_) fail(ERROR_INVALID_DATA);
-    for (int row = 0; row < rowCount; ++row) addRow(firstRow + row, pixels + static_cast<std::size_t>(row) * stride);
+    for (int row = 0; row < rowCount; ++row) {
+        const int originalRow = firstRow + row;
+        const std::uint32_t* rowPixels = pixels + static_cast<std::size_t>(row) * stride;
+        if (copiedRow_ >= 0) {
+            if (originalRow >= copiedRow_ && originalRow < copiedRow_ + target_.height)
+                target_.pixels.insert(target_.pixels.end(), rowPixels + copiedColumn_, rowPixels + copiedColumn_ + target_.width);
+        } else if (narrow_) {
+            addRow(originalRow, rowPixels, narrowPending_);
+        } else {
+            addRow(originalRow, rowPixels, widePending_);
+        }
+    }
     rowsSeen_ += rowCount;
 }
 
-std::uint64_t* ScaledPicture::pendingRow(int newRow)
+template <typename Sum>
+void ScaledPicture::addRow(int originalRow, const std::uint32_t* pixels, std::vector<Sum>& pending)
 {
-    return pending_.data() + static_cast<std::size_t>(newRow % ringRows_) * static_cast<std::size_t>(target_.width) * 3;
-}
-
-void ScaledPicture::addRow(int originalRow, const std::uint32_t* pixels)
-{
-    // Across: the row at the new width.
-    std::uint64_t* sums = rowSums_.data();
-    for (int column = 0; column < target_.width; ++column, sums += 3) {
-        std::uint64_t red = 0, green = 0, blue = 0;
-        const int end = columns_.first[static_cast<std::size_t>(column) + 1];
-        for (int cover = columns_.first[static_cast<std::size_t>(column)]; cover < end; ++cover) {
-            const Cover& c = columns_.covers[static_cast<std::size_t>(cover)];
-            const std::uint32_t pixel = pixels[c.pixel];
-            red += static_cast<std::uint64_t>(c.weight) * channel(pixel, 16);
-            green += static_cast<std::uint64_t>(c.weight) * channel(pixel, 8);
-            blue += static_cast<std::uint64_t>(c.weight) * channel(pixel, 0);
-        }
-        sums[0] = red;
-        sums[1] = green;
-        sums[2] = blue;
-    }
-
-    // Down: into each new row that this row falls in, with the share of it that falls there.
+    // The new rows this row falls in, each with the share of it that falls there.
+    const std::size_t rowValues = static_cast<std::size_t>(target_.width) * 3;
+    shares_.clear();
     for (int newRow = firstNewRowOf_[static_cast<std::size_t>(originalRow)]; newRow < target_.height; ++newRow) {
         const int end = rowCovers_.first[static_cast<std::size_t>(newRow) + 1];
-        std::uint64_t weight = 0;
+        std::uint32_t weight = 0;
         for (int cover = rowCovers_.first[static_cast<std::size_t>(newRow)]; cover < end; ++cover) {
             const Cover& c = rowCovers_.covers[static_cast<std::size_t>(cover)];
             if (c.pixel == originalRow) weight = c.weight;
         }
         if (weight == 0) break;
-        std::uint64_t* target = pendingRow(newRow);
-        for (std::size_t value = 0; value < rowSums_.size(); ++value) target[value] += weight * rowSums_[value];
+        shares_.push_back({static_cast<std::size_t>(newRow % ringRows_) * rowValues, weight});
     }
-    finishRowsUpTo(originalRow);
+
+    // Across: the row at the new width, each new pixel added at once into those new rows.
+    const Cover* covers = columns_.covers.data();
+    const int* first = columns_.first.data();
+    Sum* sums = pending.data();
+    for (int column = 0; column < target_.width; ++column) {
+        Sum red = 0, green = 0, blue = 0;
+        for (int cover = first[column]; cover < first[column + 1]; ++cover) {
+            const std::uint32_t pixel = pixels[covers[cover].pixel];
+            const Sum weight = static_cast<Sum>(covers[cover].weight);
+            red += weight * channel(pixel, 16);
+            green += weight * channel(pixel, 8);
+            blue += weight * channel(pixel, 0);
+        }
+        const std::size_t at = static_cast<std::size_t>(column) * 3;
+        for (const RowShare& share : shares_) {
+            const Sum weight = static_cast<Sum>(share.weight);
+            sums[share.offset + at] += weight * red;
+            sums[share.offset + at + 1] += weight * green;
+            sums[share.offset + at + 2] += weight * blue;
+        }
+    }
+    finishRowsUpTo(originalRow, pending);
 }
 
 // A new row is finished once the last original row it covers has been added.
-void ScaledPicture::finishRowsUpTo(int originalRow)
+template <typename Sum>
+void ScaledPicture::finishRowsUpTo(int originalRow, std::vector<Sum>& pending)
 {
+    const std::size_t rowValues = static_cast<std::size_t>(target_.width) * 3;
     while (nextNewRow_ < target_.height) {
         const int lastCover = rowCovers_.first[static_cast<std::size_t>(nextNewRow_) + 1] - 1;
         if (rowCovers_.covers[static_cast<std::size_t>(lastCover)].pixel > originalRow) return;
-        std::uint64_t* sums = pendingRow(nextNewRow_);
-        std::uint32_t* out = target_.pixels.data() + static_cast<std::size_t>(nextNewRow_) * target_.width;
+        Sum* sums = pending.data() + static_cast<std::size_t>(nextNewRow_ % ringRows_) * rowValues;
         const std::uint64_t rowTotal = rowCovers_.total[static_cast<std::size_t>(nextNewRow_)];
+        const double rowInverse = rowCovers_.inverse[static_cast<std::size_t>(nextNewRow_)];
+        const std::size_t start = target_.pixels.size();
+        target_.pixels.resize(start + static_cast<std::size_t>(target_.width));
+        std::uint32_t* out = target_.pixels.data() + start;
         for (int column = 0; column < target_.width; ++column, sums += 3) {
             const std::uint64_t area = rowTotal * columns_.total[static_cast<std::size_t>(column)];
-            const auto average = [&](int index) { return static_cast<std::uint32_t>((sums[index] + area / 2) / area); };
-            out[column] = average(0) << 16 | average(1) << 8 | average(2);
+            const double inverseArea = rowInverse * columns_.inverse[static_cast<std::size_t>(column)];
+            out[column] = averageOf(sums[0], area, inverseArea) << 16 | averageOf(sums[1], area, inverseArea) << 8 |
+                          averageOf(sums[2], area, inverseArea);
             sums[0] = sums[1] = sums[2] = 0;
         }
         ++nextNewRow_;
@@ -150,7 +206,9 @@ void ScaledPicture::finishRowsUpTo(int originalRow)
 
 Picture ScaledPicture::take()
 {
-    if (rowsSeen_ != originalHeight_ || nextNewRow_ != target_.height) fail(ERROR_INVALID_DATA);
+    const bool complete = rowsSeen_ == originalHeight_ &&
+                          target_.pixels.size() == static_cast<std::size_t>(target_.width) * static_cast<std::size_t>(target_.height);
+    if (!complete) fail(ERROR_INVALID_DATA);
     return std::move(target_);
 }
 

@@ -34,21 +34,36 @@ private:
         std::vector<Cover> covers;
         std::vector<int> first;        // the covers of new pixel i: first[i] up to first[i + 1]
         std::vector<std::uint64_t> total;  // the weights of new pixel i added up
+        std::vector<double> inverse;   // 1 / total, for dividing by it
     };
     static Covers coversAlong(int originalLength, int newLength, const Sampling& sampling);
+    // Where each new pixel is exactly one original pixel, the first of them; -1 where not.
+    static int oneToOne(int originalLength, int newLength, const Sampling& sampling);
 
-    void addRow(int originalRow, const std::uint32_t* pixels);
-    void finishRowsUpTo(int originalRow);
-    std::uint64_t* pendingRow(int newRow);
+    template <typename Sum>
+    void addRow(int originalRow, const std::uint32_t* pixels, std::vector<Sum>& pending);
+    template <typename Sum>
+    void finishRowsUpTo(int originalRow, std::vector<Sum>& pending);
 
     Resampling resampling_;
     Picture target_;
     int originalHeight_ = 0;
+    int copiedColumn_ = -1;  // where the sampling is one to one: the first original column and row
+    int copiedRow_ = -1;
     Covers columns_;
     Covers rowCovers_;
-    std::vector<int> firstNewRowOf_;      // for each original row, the first new row it falls in
-    std::vector<std::uint64_t> rowSums_;  // one original row taken to the new width, three sums a pixel
-    std::vector<std::uint64_t> pending_;  // a ring of new rows still being summed, three sums a pixel
+    std::vector<int> firstNewRowOf_;  // for each original row, the first new row it falls in
+    // A ring of new rows still being summed, three sums a pixel: in 32 bits where every sum fits
+    // (as for all of our pictures), else in 64.
+    bool narrow_ = false;
+    std::vector<std::uint32_t> narrowPending_;
+    std::vector<std::uint64_t> widePending_;
+    // The new rows that the original row being added falls in: where in the ring, and how much.
+    struct RowShare {
+        std::size_t offset;
+        std::uint32_t weight;
+    };
+    std::vector<RowShare> shares_;
     int ringRows_ = 0;
     int nextNewRow_ = 0;  // the first new row not yet finished
     int rowsSeen_ = 0;
