@@ -1115,27 +1115,6 @@ private:
     std::vector<std::uint32_t> pixels_;  // a row of pixels on its way to the sink
 };
 
-// Collects the rows into a Picture.
-class PictureCollector final : public PictureRowSink {
-public:
-    void begin(int width, int height) override
-    {
-        picture_ = Picture{width, height, {}};
-        picture_.pixels.reserve(static_cast<std::size_t>(width) * height);  // filling it with zeros costs
-    }
-
-    void rows(int, int rowCount, const std::uint32_t* pixels, std::size_t stride) override
-    {
-        for (int row = 0; row < rowCount; ++row, pixels += stride)
-            picture_.pixels.insert(picture_.pixels.end(), pixels, pixels + picture_.width);
-    }
-
-    Picture take() { return std::move(picture_); }
-
-private:
-    Picture picture_;
-};
-
 } // namespace
 
 void decodeBaselineJpeg(std::span<const std::uint8_t> jpeg, PictureRowSink& sink) { Decoder{jpeg, sink}.decode(); }

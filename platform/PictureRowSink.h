@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Picture.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +20,31 @@ public:
     // `stride` pixels after the one above it. The pixels are only valid during the call. Every
     // row of the picture comes exactly once, in order.
     virtual void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) = 0;
+};
+
+// Collects the rows into a Picture.
+class PictureCollector final : public PictureRowSink {
+public:
+    void begin(int width, int height) override
+    {
+        picture_ = Picture{width, height, {}};
+        picture_.pixels.reserve(static_cast<std::size_t>(width) * height);  // filling it with zeros costs
+    }
+
+    void rows(int, int rowCount, const std::uint32_t* pixels, std::size_t stride) override
+    {
+        for (int row = 0; row < rowCount; ++row, pixels += stride)
+            picture_.pixels.insert(picture_.pixels.end(), pixels, pixels + picture_.width);
+    }
+
+    bool complete() const
+    {
+        return picture_.pixels.size() == static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
+    }
+    Picture take() { return std::move(picture_); }
+
+private:
+    Picture picture_;
 };
 
 } // namespace nimbora

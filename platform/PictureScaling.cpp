@@ -36,7 +36,7 @@ std::uint32_t averageOf(Sum sum, std::uint64_t area, double inverseArea)
 
 } // namespace
 
-ScaledPicture::Covers ScaledPicture::coversAlong(int originalLength, int newLength, const Sampling& sampling)
+ScaledRows::Covers ScaledRows::coversAlong(int originalLength, int newLength, const Sampling& sampling)
 {
     // New pixel i spans [first + i * step, first + (i + 1) * step) and original pixel j spans
     // [j * unit, (j + 1) * unit), both in 1/unit parts of an original pixel.
@@ -66,14 +66,14 @@ ScaledPicture::Covers ScaledPicture::coversAlong(int originalLength, int newLeng
     return result;
 }
 
-int ScaledPicture::oneToOne(int originalLength, int newLength, const Sampling& sampling)
+int ScaledRows::oneToOne(int originalLength, int newLength, const Sampling& sampling)
 {
     if (sampling.step != sampling.unit || sampling.first % sampling.unit != 0) return -1;
     const long long first = sampling.first / sampling.unit;
     return first >= 0 && first + newLength <= originalLength ? static_cast<int>(first) : -1;
 }
 
-ScaledPicture::ScaledPicture(const Resampling& resampling) : resampling_(resampling)
+ScaledRows::ScaledRows(const Resampling& resampling, PictureRowSink& out) : resampling_(resampling), out_(out)
 {
     const bool sensible = resampling.width >= 1 && resampling.height >= 1 && resampling.width <= MaxLength &&
                           resampling.height <= MaxLength;
@@ -82,28 +82,26 @@ ScaledPicture::ScaledPicture(const Resampling& resampling) : resampling_(resampl
                axis.first > -MaxLength * MaxLength && axis.first < MaxLength * MaxLength;
     };
     if (!sensible || !sensibleAxis(resampling.across) || !sensibleAxis(resampling.down)) fail(ERROR_INVALID_PARAMETER);
-    target_.width = resampling.width;
-    target_.height = resampling.height;
 }
 
-void ScaledPicture::begin(int width, int height)
+void ScaledRows::begin(int width, int height)
 {
     if (width < 1 || height < 1 || width > MaxLength || height > MaxLength) fail(ERROR_NOT_SUPPORTED);
     originalHeight_ = height;
-    target_.pixels.reserve(static_cast<std::size_t>(target_.width) * static_cast<std::size_t>(target_.height));
-    copiedColumn_ = oneToOne(width, target_.width, resampling_.across);
-    copiedRow_ = oneToOne(height, target_.height, resampling_.down);
-    if (copiedColumn_ >= 0 && copiedRow_ >= 0) return;  // the rows are copied as they come
+    out_.begin(resampling_.width, resampling_.height);
+    copiedColumn_ = oneToOne(width, resampling_.width, resampling_.across);
+    copiedRow_ = oneToOne(height, resampling_.height, resampling_.down);
+    if (copiedColumn_ >= 0 && copiedRow_ >= 0) return;  // the rows go on as they come
     copiedColumn_ = copiedRow_ = -1;
 
-    columns_ = coversAlong(width, target_.width, resampling_.across);
-    rowCovers_ = coversAlong(height, target_.height, resampling_.down);
+    columns_ = coversAlong(width, resampling_.width, resampling_.across);
+    rowCovers_ = coversAlong(height, resampling_.height, resampling_.down);
 
     // Each original row adds to a run of consecutive new rows; the longest run decides how many
     // new rows are summed at once.
-    firstNewRowOf_.assign(static_cast<std::size_t>(height), target_.height);
+    firstNewRowOf_.assign(static_cast<std::size_t>(height), resampling_.height);
     ringRows_ = 1;
-    for (int row = 0; row < target_.height; ++row) {
+    for (int row = 0; row < resampling_.height; ++row) {
         const int end = rowCovers_.first[static_cast<std::size_t>(row) + 1];
         for (int cover = rowCovers_.first[static_cast<std::size_t>(row)]; cover < end; ++cover) {
             int& firstNew = firstNewRowOf_[static_cast<std::size_t>(rowCovers_.covers[static_cast<std::size_t>(cover)].pixel)];
@@ -111,24 +109,27 @@ void ScaledPicture::begin(int width, int height)
             ringRows_ = std::max(ringRows_, row - firstNew + 1);
         }
     }
-    const std::size_t rowValues = static_cast<std::size_t>(target_.width) * 3;
+    const std::size_t rowValues = static_cast<std::size_t>(resampling_.width) * 3;
     const std::uint64_t largestArea =
         *std::ranges::max_element(columns_.total) * *std::ranges::max_element(rowCovers_.total);
     narrow_ = largestArea <= MaxNarrowArea;
     if (narrow_) narrowPending_.assign(rowValues * static_cast<std::size_t>(ringRows_), 0);
     else widePending_.assign(rowValues * static_cast<std::size_t>(ringRows_), 0);
     shares_.reserve(static_cast<std::size_t>(ringRows_));
+    finished_.resize(static_cast<std::size_t>(resampling_.width));
 }
 
-void ScaledPicture::rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride)
+void ScaledRows::rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride)
 {
     if (firstRow != rowsSeen_ || rowCount < 0 || firstRow + rowCount > originalHeight_) fail(ERROR_INVALID_DATA);
     for (int row = 0; row < rowCount; ++row) {
         const int originalRow = firstRow + row;
         const std::uint32_t* rowPixels = pixels + static_cast<std::size_t>(row) * stride;
         if (copiedRow_ >= 0) {
-            if (originalRow >= copiedRow_ && originalRow < copiedRow_ + target_.height)
-                target_.pixels.insert(target_.pixels.end(), rowPixels + copiedColumn_, rowPixels + copiedColumn_ + target_.width);
+            if (originalRow >= copiedRow_ && originalRow < copiedRow_ + resampling_.height) {
+                out_.rows(nextNewRow_, 1, rowPixels + copiedColumn_, stride);
+                ++nextNewRow_;
+            }
         } else if (narrow_) {
             addRow(originalRow, rowPixels, narrowPending_);
         } else {
@@ -139,12 +140,12 @@ void ScaledPicture::rows(int firstRow, int rowCount, const std::uint32_t* pixels
 }
 
 template <typename Sum>
-void ScaledPicture::addRow(int originalRow, const std::uint32_t* pixels, std::vector<Sum>& pending)
+void ScaledRows::addRow(int originalRow, const std::uint32_t* pixels, std::vector<Sum>& pending)
 {
     // The new rows this row falls in, each with the share of it that falls there.
-    const std::size_t rowValues = static_cast<std::size_t>(target_.width) * 3;
+    const std::size_t rowValues = static_cast<std::size_t>(resampling_.width) * 3;
     shares_.clear();
-    for (int newRow = firstNewRowOf_[static_cast<std::size_t>(originalRow)]; newRow < target_.height; ++newRow) {
+    for (int newRow = firstNewRowOf_[static_cast<std::size_t>(originalRow)]; newRow < resampling_.height; ++newRow) {
         const int end = rowCovers_.first[static_cast<std::size_t>(newRow) + 1];
         std::uint32_t weight = 0;
         for (int cover = rowCovers_.first[static_cast<std::size_t>(newRow)]; cover < end; ++cover) {
@@ -159,7 +160,7 @@ void ScaledPicture::addRow(int originalRow, const std::uint32_t* pixels, std::ve
     const Cover* covers = columns_.covers.data();
     const int* first = columns_.first.data();
     Sum* sums = pending.data();
-    for (int column = 0; column < target_.width; ++column) {
+    for (int column = 0; column < resampling_.width; ++column) {
         Sum red = 0, green = 0, blue = 0;
         for (int cover = first[column]; cover < first[column + 1]; ++cover) {
             const std::uint32_t pixel = pixels[covers[cover].pixel];
@@ -181,35 +182,34 @@ void ScaledPicture::addRow(int originalRow, const std::uint32_t* pixels, std::ve
 
 // A new row is finished once the last original row it covers has been added.
 template <typename Sum>
-void ScaledPicture::finishRowsUpTo(int originalRow, std::vector<Sum>& pending)
+void ScaledRows::finishRowsUpTo(int originalRow, std::vector<Sum>& pending)
 {
-    const std::size_t rowValues = static_cast<std::size_t>(target_.width) * 3;
-    while (nextNewRow_ < target_.height) {
+    const std::size_t rowValues = static_cast<std::size_t>(resampling_.width) * 3;
+    while (nextNewRow_ < resampling_.height) {
         const int lastCover = rowCovers_.first[static_cast<std::size_t>(nextNewRow_) + 1] - 1;
         if (rowCovers_.covers[static_cast<std::size_t>(lastCover)].pixel > originalRow) return;
         Sum* sums = pending.data() + static_cast<std::size_t>(nextNewRow_ % ringRows_) * rowValues;
         const std::uint64_t rowTotal = rowCovers_.total[static_cast<std::size_t>(nextNewRow_)];
         const double rowInverse = rowCovers_.inverse[static_cast<std::size_t>(nextNewRow_)];
-        const std::size_t start = target_.pixels.size();
-        target_.pixels.resize(start + static_cast<std::size_t>(target_.width));
-        std::uint32_t* out = target_.pixels.data() + start;
-        for (int column = 0; column < target_.width; ++column, sums += 3) {
+        for (int column = 0; column < resampling_.width; ++column, sums += 3) {
             const std::uint64_t area = rowTotal * columns_.total[static_cast<std::size_t>(column)];
             const double inverseArea = rowInverse * columns_.inverse[static_cast<std::size_t>(column)];
-            out[column] = averageOf(sums[0], area, inverseArea) << 16 | averageOf(sums[1], area, inverseArea) << 8 |
-                          averageOf(sums[2], area, inverseArea);
+            finished_[static_cast<std::size_t>(column)] = averageOf(sums[0], area, inverseArea) << 16 |
+                                                          averageOf(sums[1], area, inverseArea) << 8 |
+                                                          averageOf(sums[2], area, inverseArea);
             sums[0] = sums[1] = sums[2] = 0;
         }
+        out_.rows(nextNewRow_, 1, finished_.data(), finished_.size());
         ++nextNewRow_;
     }
 }
 
+bool ScaledRows::complete() const { return rowsSeen_ == originalHeight_ && nextNewRow_ == resampling_.height; }
+
 Picture ScaledPicture::take()
 {
-    const bool complete = rowsSeen_ == originalHeight_ &&
-                          target_.pixels.size() == static_cast<std::size_t>(target_.width) * static_cast<std::size_t>(target_.height);
-    if (!complete) fail(ERROR_INVALID_DATA);
-    return std::move(target_);
+    if (!rows_.complete() || !collector_.complete()) fail(ERROR_INVALID_DATA);
+    return collector_.take();
 }
 
 } // namespace nimbora

@@ -12,17 +12,18 @@ namespace nimbora {
 // the original that it covers, each original pixel weighted by how much of it is covered (where a
 // new pixel reaches past the original's edge, by the part inside). Shrunk this way a picture stays
 // sharp, no pixel skipped and none counted twice; enlarged it is smooth. Fed row by row as a decoder
-// completes them, it holds only the few rows of the original it is working on, never the whole.
-// Sampled one to one it gives the original back unchanged.
-class ScaledPicture final : public PictureRowSink {
+// completes them, it hands each new row on to `out` as soon as it is finished, and holds only the
+// few rows it is working on, never the whole of either picture. Sampled one to one it hands the
+// original's rows on unchanged.
+class ScaledRows final : public PictureRowSink {
 public:
-    explicit ScaledPicture(const Resampling& resampling);
+    ScaledRows(const Resampling& resampling, PictureRowSink& out);
 
     void begin(int width, int height) override;
     void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) override;
 
-    // The derived picture, once every row of the original has come.
-    Picture take();
+    // Whether every row of the original came, and so every new row went on.
+    bool complete() const;
 
 private:
     // Along one axis: which original pixels each new pixel covers, and how much of each.
@@ -46,7 +47,7 @@ private:
     void finishRowsUpTo(int originalRow, std::vector<Sum>& pending);
 
     Resampling resampling_;
-    Picture target_;
+    PictureRowSink& out_;
     int originalHeight_ = 0;
     int copiedColumn_ = -1;  // where the sampling is one to one: the first original column and row
     int copiedRow_ = -1;
@@ -64,9 +65,29 @@ private:
         std::uint32_t weight;
     };
     std::vector<RowShare> shares_;
+    std::vector<std::uint32_t> finished_;  // a new row on its way out
     int ringRows_ = 0;
     int nextNewRow_ = 0;  // the first new row not yet finished
     int rowsSeen_ = 0;
+};
+
+// The derived picture as a whole.
+class ScaledPicture final : public PictureRowSink {
+public:
+    explicit ScaledPicture(const Resampling& resampling) : rows_(resampling, collector_) {}
+
+    void begin(int width, int height) override { rows_.begin(width, height); }
+    void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) override
+    {
+        rows_.rows(firstRow, rowCount, pixels, stride);
+    }
+
+    // The derived picture, once every row of the original has come.
+    Picture take();
+
+private:
+    PictureCollector collector_;
+    ScaledRows rows_;
 };
 
 } // namespace nimbora

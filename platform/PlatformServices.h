@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Picture.h"
+#include "platform/PictureRowSink.h"
 #include "platform/PlatformError.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ public:
     // Decodes a baseline JPEG stream into a picture derived from it as the resampling says, each
     // pixel the average of the part of the original it covers; the original is never held whole.
     virtual Picture decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling) = 0;
+    // The same, handing the derived picture's rows to `rows` as they are done, so that neither picture
+    // is ever held whole. Sampled one to one, the rows are the original's.
+    virtual void decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling, PictureRowSink& rows) = 0;
 
     // The default handling of an error that ended a user's command: tells the user what could
     // not be done and why, then ends the process. `intent` names the command in the words of

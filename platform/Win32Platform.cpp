@@ -63,6 +63,13 @@ Picture Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg, const R
     return scaled.take();
 }
 
+void Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling, PictureRowSink& rows)
+{
+    ScaledRows scaled{resampling, rows};
+    decodeBaselineJpeg(jpeg, scaled);
+    if (!scaled.complete()) throw makePlatformError(ERROR_INVALID_DATA, Operation::DecodePicture, L"", L"");
+}
+
 void Win32Platform::failWith(const PlatformError& error, std::wstring_view intent)
 {
     const std::wstring text = errorReportText(error, intent);

@@ -22,6 +22,7 @@ public:
     using PlatformServices::showMessage;
     Picture decodePicture(std::span<const std::uint8_t> jpeg) override;
     Picture decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling) override;
+    void decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling, PictureRowSink& rows) override;
     [[noreturn]] void failWith(const PlatformError& error, std::wstring_view intent) override;
 
 private:

@@ -46,6 +46,11 @@ public:
                         L"x" + std::to_wstring(resampling.height));
         return {};
     }
+    void decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling, PictureRowSink&) override
+    {
+        calls.push_back(L"decode " + std::to_wstring(jpeg.size()) + L" bytes row by row at " +
+                        std::to_wstring(resampling.width) + L"x" + std::to_wstring(resampling.height));
+    }
     [[noreturn]] void failWith(const PlatformError& error, std::wstring_view intent) override
     {
         calls.push_back(L"fail \"" + std::wstring{intent} + L"\"");
