@@ -326,9 +326,9 @@ std::vector<StageRow> whereStartUpGoes(const std::vector<StartUp>& ours, const s
     const std::vector<Stage> stages{
         {"process started to own code", stamp(stamps::Entered)},
         {"screen's density and work area", stamp(stamps::ScreenRead)},
-        {"pictures decoded", stamp(stamps::PicturesDecoded)},
         {"window and controls made", stamp(stamps::WindowCreated)},
-        {"first paint finished", [](const StartUp& run) { return firstPaintFinished(run.stamps); }},
+        {"window shown", stamp(stamps::Shown)},
+        {"first paint (pictures decoded)", [](const StartUp& run) { return firstPaintFinished(run.stamps); }},
         {"on the screen (seen)", [](const StartUp& run) { return run.milliseconds; }},
     };
     // Each run's moments, and how long each stage took after the one before it that was noted.

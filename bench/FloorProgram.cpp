@@ -101,6 +101,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
                           window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(RainButtonId)), instance, nullptr);
     nimbora::stamps::note(nimbora::stamps::WindowCreated);
     ::ShowWindow(window, showCommand);
+    nimbora::stamps::note(nimbora::stamps::Shown);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);

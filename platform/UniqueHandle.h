@@ -64,9 +64,16 @@ struct ModuleTraits {
     static void close(Type module) noexcept { ::FreeLibrary(module); }
 };
 
+struct IconTraits {
+    using Type = HICON;
+    static Type empty() noexcept { return nullptr; }
+    static void close(Type icon) noexcept { ::DestroyIcon(icon); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
+using UniqueIcon = UniqueHandle<IconTraits>;
 
 } // namespace nimbora

@@ -4,6 +4,7 @@
 #include "platform/SystemError.h"
 #include "window/AboutMessage.h"
 #include "window/PaintScopes.h"
+#include "window/PictureDrawing.h"
 #include "window/StartStamps.h"
 
 #include <algorithm>
@@ -85,6 +86,14 @@ Resampling resamplingAt(const PictureLayout& picture, int dpi)
             along(shown.top, origin.y)};
 }
 
+// How a picture is shown at a density: at 96 dpi the picture drawn for it as it is, at any other the
+// one drawn at twice the size, derived.
+Resampling samplingAt(const PictureLayout& picture, int dpi)
+{
+    if (dpi == DesignDpi) return {picture.width, picture.height, {0, 1, 1}, {0, 1, 1}};
+    return resamplingAt(picture, dpi);
+}
+
 std::span<const std::uint8_t> resourceBytes(HINSTANCE instance, int id)
 {
     const HRSRC found = ::FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
@@ -95,19 +104,6 @@ std::span<const std::uint8_t> resourceBytes(HINSTANCE instance, int id)
         throw makePlatformError(error, Operation::DecodePicture, L"", L"");
     }
     return {static_cast<const std::uint8_t*>(data), ::SizeofResource(instance, found)};
-}
-
-void drawPicture(HDC dc, const Picture& picture, int x, int y)
-{
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;  // rows from the top
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(picture.width), static_cast<DWORD>(picture.height), 0, 0, 0,
-                        static_cast<UINT>(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 void fill(HDC dc, RECT area, COLORREF colour)
@@ -155,12 +151,12 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
     ::RegisterClassExW(&form);
 }
 
-// The program's icon in the size the system wants; shared icons belong to the system's cache.
-HICON programIcon(HINSTANCE instance, int widthMetric, int heightMetric)
+// The program's icon in the size the system wants. Not a shared icon: the system's cache hands back
+// the first size asked for, whatever size is asked for next.
+UniqueIcon programIcon(HINSTANCE instance, int widthMetric, int heightMetric)
 {
-    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(NIMBORA_ICON_GROUP), IMAGE_ICON,
-                                           ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric),
-                                           LR_SHARED));
+    return UniqueIcon{static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(NIMBORA_ICON_GROUP), IMAGE_ICON,
+                                                      ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric), 0))};
 }
 
 RECT workAreaOf(HMONITOR monitor)
@@ -238,8 +234,6 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     const RECT mainWork = workAreaOf(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
     Placement placement = placementAround(mainWork, mainWork);
     stamps::note(stamps::ScreenRead);
-    picturesAt(placement.layoutDpi);
-    stamps::note(stamps::PicturesDecoded);
     dpi_ = placement.layoutDpi;
     systemButtonProcedure_ = registerButtonClass(instance_, &Form1::buttonProcedure);
     registerWindowClass(instance_, &Form1::windowProcedure);
@@ -258,7 +252,6 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     screenDpi_ = windowDpi(window_);
     const RECT work = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
     placement = placementAround(work, work);
-    picturesAt(placement.layoutDpi);
     dpi_ = placement.layoutDpi;
     RECT made;
     ::GetWindowRect(window_, &made);
@@ -266,9 +259,9 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
         ::SetWindowPos(window_, nullptr, placement.frame.left, placement.frame.top,
                        placement.frame.right - placement.frame.left, placement.frame.bottom - placement.frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXICON, SM_CYICON)));
-    ::SendMessageW(window_, WM_SETICON, ICON_SMALL,
-                   reinterpret_cast<LPARAM>(programIcon(instance_, SM_CXSMICON, SM_CYSMICON)));
+    // The caption shows the small icon; the large one (the task switcher's) comes once the window is drawn.
+    smallIcon_ = programIcon(instance_, SM_CXSMICON, SM_CYSMICON);
+    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
     platform_.setOwnerWindow(window_);
     useLabelFontFor(dpi_);
     createControls();
@@ -325,7 +318,6 @@ Form1::Placement Form1::placementAround(const RECT& work, const RECT& around) co
 // that the focus and a pressed button stay as they are.
 void Form1::moveTo(const Placement& placement)
 {
-    picturesAt(placement.layoutDpi);  // first, so that a failure leaves the window as it was
     const bool newLayout = placement.layoutDpi != dpi_;
     dpi_ = placement.layoutDpi;
     const RECT& frame = placement.frame;
@@ -386,37 +378,44 @@ void Form1::useLabelFontFor(int dpi)
     scaledLabelFont_ = std::move(chosen);
 }
 
-// The pictures as shown at a density: at 96 dpi the pictures drawn for it, at any other each one
-// derived at its size there from the pictures drawn at twice the size. Each density's are made once.
-const Form1::PictureSet& Form1::picturesAt(int dpi)
+// Decodes one of the pictures as shown at the window's density, and draws it as it comes.
+void Form1::drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep, Picture* kept)
 {
-    if (const auto made = pictures_.find(dpi); made != pictures_.end()) return made->second;
-    PictureSet set;
-    for (std::size_t index = 0; index < Pictures.size(); ++index) {
-        const PictureLayout& layout = Pictures[index];
-        if (dpi == DesignDpi) {
-            set[index] = platform_.decodePicture(resourceBytes(instance_, layout.resource));
-        } else {
-            set[index] = platform_.decodePicture(resourceBytes(instance_, layout.resourceAtTwice), resamplingAt(layout, dpi));
-        }
-    }
-    return pictures_.emplace(dpi, std::move(set)).first->second;
+    const PictureLayout& layout = Pictures[indexOf(id)];
+    PictureDrawing drawing{dc, at, band_, keep, kept};
+    const int resource = dpi_ == DesignDpi ? layout.resource : layout.resourceAtTwice;
+    platform_.decodePicture(resourceBytes(instance_, resource), samplingAt(layout, dpi_), drawing);
 }
 
 int Form1::run(int showCommand)
 {
     ::ShowWindow(window_, showCommand);
+    stamps::note(stamps::Shown);
     // Activation passes the focus on (WM_SETFOCUS below), but a window started behind another
     // program's is not activated; its first control must hold the focus all the same.
     ::SetFocus(focusedControl_);
+    bool idleBefore = false;
     MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        // What the window's first look does not need waits until nothing is left to do, not even
+        // painting.
+        if (!idleBefore && !::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            idleBefore = true;
+            onFirstIdle();
+        }
+        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) break;
         // Gives the window a dialog's keyboard: Tab between buttons, Space and Enter to click.
         if (::IsDialogMessageW(window_, &message)) continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
+}
+
+void Form1::onFirstIdle()
+{
+    bigIcon_ = programIcon(instance_, SM_CXICON, SM_CYICON);
+    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
 }
 
 LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -465,8 +464,11 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole client area
-    case WM_PAINT: onPaint(); return 0;
-    case WM_DRAWITEM: onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_PAINT: runCommand(platform_, L"show the launcher's pictures", [&] { onPaint(); }); return 0;
+    case WM_DRAWITEM:
+        runCommand(platform_, L"show the launcher's pictures",
+                   [&] { onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); });
+        return TRUE;
     case WM_COMMAND: onCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
     case DM_GETDEFID: return defaultButtonId();
     case WM_ACTIVATE:
@@ -501,8 +503,12 @@ void Form1::onPaint()
 {
     const PaintScope paint{window_};
     const HDC dc = paint.dc();
-    const Picture& background = picture(Form1Layout.picture);
-    drawPicture(dc, background, 0, 0);
+    // The label draws its text over the artwork beneath it, which is kept for it as it goes by.
+    const RECT label = controlRect(controlNamed(L"Label1"), dpi_);
+    labelBackdropDpi_ = 0;
+    drawPicture(dc, Form1Layout.picture, {0, 0}, &label, &labelBackdrop_);
+    labelBackdropDpi_ = dpi_;
+    const Resampling background = samplingAt(Pictures[indexOf(Form1Layout.picture)], dpi_);
     RECT client;
     ::GetClientRect(window_, &client);
     fill(dc, {background.width, 0, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
@@ -543,7 +549,7 @@ void Form1::onGetMinMaxInfo(MINMAXINFO& limits) const
     limits.ptMaxTrackSize.y = std::max(limits.ptMaxTrackSize.y, client.cy + frame.cy);
 }
 
-void Form1::onDrawItem(const DRAWITEMSTRUCT& item) const
+void Form1::onDrawItem(const DRAWITEMSTRUCT& item)
 {
     const ControlLayout* control = findControl(static_cast<int>(item.CtlID));
     if (!control) return;
@@ -554,7 +560,7 @@ void Form1::onDrawItem(const DRAWITEMSTRUCT& item) const
 
 // Unpressed, a weather button shows exactly the panel painted beneath it; pressed, it takes the
 // classic sunken look with the picture moved by one pixel.
-void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control) const
+void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
 {
     const HDC dc = item.hDC;
     const RECT& area = item.rcItem;
@@ -563,16 +569,22 @@ void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
     const bool pressed = item.itemState & ODS_SELECTED;
 
     const int line = lineWidthAt(dpi_);
-
-    const COLORREF face = control.backColour == DefaultColour ? ::GetSysColor(COLOR_BTNFACE) : control.backColour;
-    fill(dc, area, face);
-    const Picture& shown = picture(control.picture);
     const int shift = pressed ? line : 0;
+    const Resampling picture = samplingAt(Pictures[indexOf(control.picture)], dpi_);
+    const POINT at{area.left + (width - picture.width) / 2 + shift, area.top + (height - picture.height) / 2 + shift};
+    const RECT inside{area.left + line, area.top + line, area.right - line, area.bottom - line};
+    // The face shows only where the picture leaves some of it: pressed, a weather picture leaves a
+    // strip at the top and left.
+    const bool covered = at.x <= inside.left && at.y <= inside.top && at.x + picture.width >= inside.right &&
+                         at.y + picture.height >= inside.bottom;
+    if (!covered) {
+        const COLORREF face = control.backColour == DefaultColour ? ::GetSysColor(COLOR_BTNFACE) : control.backColour;
+        fill(dc, area, face);
+    }
     {
         const SavedDcState unclipped{dc};
-        ::IntersectClipRect(dc, area.left + line, area.top + line, area.right - line, area.bottom - line);
-        drawPicture(dc, shown, area.left + (width - shown.width) / 2 + shift,
-                    area.top + (height - shown.height) / 2 + shift);
+        ::IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
+        drawPicture(dc, control.picture, at);
     }
 
     if (pressed) drawEdge(dc, area, ButtonEdgeDark, ButtonEdgeLight, line);
@@ -590,12 +602,17 @@ void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
     }
 }
 
-// The label has no box of its own: the artwork beneath it, then its text.
-void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control) const
+// The label has no box of its own: the artwork beneath it, then its text. The window keeps that
+// artwork for it as it draws its own; drawn before the window at this density, the label reads it.
+void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control)
 {
     const HDC dc = item.hDC;
     const RECT area = controlRect(control, dpi_);
-    drawPicture(dc, picture(Form1Layout.picture), item.rcItem.left - area.left, item.rcItem.top - area.top);
+    if (labelBackdropDpi_ != dpi_) {
+        drawPicture(nullptr, Form1Layout.picture, {0, 0}, &area, &labelBackdrop_);
+        labelBackdropDpi_ = dpi_;
+    }
+    drawWholePicture(dc, labelBackdrop_, std::max<LONG>(area.left, 0) - area.left, std::max<LONG>(area.top, 0) - area.top);
     const SavedDcState unchanged{dc};
     ::SelectObject(dc, labelFont_);
     ::SetBkMode(dc, TRANSPARENT);
@@ -604,9 +621,6 @@ void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control) 
     ::DrawTextW(dc, control.caption.data(), static_cast<int>(control.caption.size()), &text,
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
-
-// The pictures of the window's density are always made before it is drawn at that density.
-const Picture& Form1::picture(PictureId id) const { return pictures_.find(dpi_)->second[indexOf(id)]; }
 
 // Enter clicks the focused button, as it does in a dialog whose default button follows the focus.
 LRESULT Form1::defaultButtonId() const

@@ -7,11 +7,11 @@
 
 #include <windows.h>
 
-#include <array>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace nimbora {
 
@@ -32,8 +32,6 @@ public:
     HWND window() const noexcept { return window_; }
 
 private:
-    using PictureSet = std::array<Picture, Pictures.size()>;
-
     // The density the layout is drawn at and the window's outer rectangle on the screen.
     struct Placement {
         int layoutDpi;
@@ -50,18 +48,18 @@ private:
     void placeControls();
     void useLabelFontFor(int dpi);
     void onPaint();
-    void onDrawItem(const DRAWITEMSTRUCT& item) const;
+    void onDrawItem(const DRAWITEMSTRUCT& item);
     void onCommand(int controlId, int notification);
     void onDpiChanged(int dpi, const RECT& suggested);
+    void onFirstIdle();
     void onScreenChanged();
     void onGetMinMaxInfo(MINMAXINFO& limits) const;
     LRESULT onGetObject(HWND button, WPARAM flags, LPARAM objectId);
     LRESULT defaultButtonId() const;
 
-    void drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control) const;
-    void drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control) const;
-    const PictureSet& picturesAt(int dpi);
-    const Picture& picture(PictureId id) const;
+    void drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control);
+    void drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control);
+    void drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep = nullptr, Picture* kept = nullptr);
 
     // The click handlers.
     void Command1_Click();
@@ -71,9 +69,15 @@ private:
 
     HINSTANCE instance_;
     Win32Platform& platform_;
+    UniqueIcon smallIcon_;  // outlive the window, which shows them
+    UniqueIcon bigIcon_;
     int screenDpi_ = DesignDpi;  // the density of the screen the window is on
     int dpi_ = DesignDpi;        // the density the layout is drawn at: the screen's, or less where it does not fit
-    std::map<int, PictureSet> pictures_;  // per density, each made once
+    // The pictures are decoded as they are drawn, never held whole: drawing one touches no memory but
+    // this band's, kept from one picture to the next.
+    std::vector<std::uint32_t> band_;
+    Picture labelBackdrop_;     // the artwork beneath the label, which it draws its text over
+    int labelBackdropDpi_ = 0;  // the density it was read at; 0: not read
     WNDPROC systemButtonProcedure_ = nullptr;  // what our picture buttons are, but for WM_GETOBJECT
     std::optional<ScreenReaderSupport> screenReaders_;  // from the first question of a screen reader on
     HWND window_ = nullptr;

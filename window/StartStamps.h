@@ -8,10 +8,10 @@
 namespace nimbora::stamps {
 
 // The stages, in the order of the slots in the shared memory: the program's own code begins; the
-// screen's density and work area are known; the pictures are decoded; the window and its controls
-// are made. Painted is noted for each part of the window (the window itself, then its controls) the
-// first time it is drawn.
-enum Stage : int { Entered, ScreenRead, PicturesDecoded, WindowCreated, Painted };
+// screen's density and work area are known; the window and its controls are made; the window is
+// shown. Painted is noted for each part of the window (the window itself, then its controls) the
+// first time it is drawn, its pictures decoded as they are drawn.
+enum Stage : int { Entered, ScreenRead, WindowCreated, Shown, Painted };
 inline constexpr int Slots = Painted + 8;
 
 #if defined(NIMBORA_START_STAMPS)
