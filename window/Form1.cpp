@@ -378,13 +378,36 @@ void Form1::useLabelFontFor(int dpi)
     scaledLabelFont_ = std::move(chosen);
 }
 
+// The JPEG stream a picture is decoded from at the window's density.
+std::span<const std::uint8_t> Form1::streamOf(const PictureLayout& picture) const
+{
+    return resourceBytes(instance_, dpi_ == DesignDpi ? picture.resource : picture.resourceAtTwice);
+}
+
 // Decodes one of the pictures as shown at the window's density, and draws it as it comes.
 void Form1::drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep, Picture* kept)
 {
     const PictureLayout& layout = Pictures[indexOf(id)];
     PictureDrawing drawing{dc, at, band_, keep, kept};
-    const int resource = dpi_ == DesignDpi ? layout.resource : layout.resourceAtTwice;
-    platform_.decodePicture(resourceBytes(instance_, resource), samplingAt(layout, dpi_), drawing);
+    platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_), drawing);
+}
+
+// A button's picture. Once the window has been drawn, the last button's is kept: a click draws its
+// button again and again (taking the focus, pressed, let go), which must not decode it each time.
+void Form1::drawButtonPicture(HDC dc, PictureId id, POINT at)
+{
+    if (!firstLookDrawn_) {
+        drawPicture(dc, id, at);
+        return;
+    }
+    if (lastButtonPicture_.id != id || lastButtonPicture_.dpi != dpi_) {
+        const PictureLayout& layout = Pictures[indexOf(id)];
+        lastButtonPicture_.dpi = 0;
+        lastButtonPicture_.picture = platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_));
+        lastButtonPicture_.id = id;
+        lastButtonPicture_.dpi = dpi_;
+    }
+    drawWholePicture(dc, lastButtonPicture_.picture, at.x, at.y);
 }
 
 int Form1::run(int showCommand)
@@ -414,6 +437,7 @@ int Form1::run(int showCommand)
 
 void Form1::onFirstIdle()
 {
+    firstLookDrawn_ = true;
     bigIcon_ = programIcon(instance_, SM_CXICON, SM_CYICON);
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
 }
@@ -584,7 +608,7 @@ void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
     {
         const SavedDcState unclipped{dc};
         ::IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
-        drawPicture(dc, control.picture, at);
+        drawButtonPicture(dc, control.picture, at);
     }
 
     if (pressed) drawEdge(dc, area, ButtonEdgeDark, ButtonEdgeLight, line);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -59,7 +60,9 @@ private:
 
     void drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control);
     void drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control);
+    std::span<const std::uint8_t> streamOf(const PictureLayout& picture) const;
     void drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep = nullptr, Picture* kept = nullptr);
+    void drawButtonPicture(HDC dc, PictureId id, POINT at);
 
     // The click handlers.
     void Command1_Click();
@@ -78,6 +81,13 @@ private:
     std::vector<std::uint32_t> band_;
     Picture labelBackdrop_;     // the artwork beneath the label, which it draws its text over
     int labelBackdropDpi_ = 0;  // the density it was read at; 0: not read
+    struct KeptPicture {
+        PictureId id = PictureId::None;
+        int dpi = 0;  // 0: none kept
+        Picture picture;
+    };
+    KeptPicture lastButtonPicture_;
+    bool firstLookDrawn_ = false;  // the window has been drawn and the message loop has run out of work
     WNDPROC systemButtonProcedure_ = nullptr;  // what our picture buttons are, but for WM_GETOBJECT
     std::optional<ScreenReaderSupport> screenReaders_;  // from the first question of a screen reader on
     HWND window_ = nullptr;
