@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -68,6 +69,36 @@ int largestFitting(int screen, SIZE frame, const RECT& work)
     return dpi;
 }
 
+// The screen that small-screens.sh made, as WIDTHxHEIGHT; nullopt when it made none.
+std::optional<SIZE> givenScreen()
+{
+    wchar_t given[32] = {};
+    SIZE screen{};
+    if (!::GetEnvironmentVariableW(L"NIMBORA_SMALL_SCREEN", given, 32) ||
+        std::swscanf(given, L"%ldx%ld", &screen.cx, &screen.cy) != 2)
+        return std::nullopt;
+    return screen;
+}
+
+RECT primaryMonitor()
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor.rcMonitor;
+}
+
+// Whether this program sees the screen it was given. A program started before its new Wine
+// session has set up the desktop sees a screen of Wine's own making, and keeps it: small-screens.sh
+// starts this one until it passes, before it starts the tests.
+TEST(ScreenProbe, SeesTheScreenItWasGiven)
+{
+    const auto screen = givenScreen();
+    if (!screen) GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
+    EXPECT_EQ(sizeOf(primaryMonitor()).cx, screen->cx);
+    EXPECT_EQ(sizeOf(primaryMonitor()).cy, screen->cy);
+}
+
 // The launcher in a game folder, on a screen that small-screens.sh made.
 class OnThisScreen : public ::testing::Test {
 protected:
@@ -76,20 +107,10 @@ protected:
 
     void SetUp() override
     {
-        // The screen's size, which small-screens.sh gives as WIDTHxHEIGHT.
-        wchar_t given[32] = {};
-        SIZE screen{};
-        if (!::GetEnvironmentVariableW(L"NIMBORA_SMALL_SCREEN", given, 32) ||
-            std::swscanf(given, L"%ldx%ld", &screen.cx, &screen.cy) != 2)
-            GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
-        // A Wine session that has just started may not have set up its screens yet, and shows a
-        // screen of its own making until it has.
-        ASSERT_TRUE(waitUntil([&] {
-            MONITORINFO monitor{};
-            monitor.cbSize = sizeof monitor;
-            ::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
-            return sizeOf(monitor.rcMonitor).cx == screen.cx && sizeOf(monitor.rcMonitor).cy == screen.cy;
-        })) << "the Wine session never showed its screen of " << narrow(given);
+        const auto screen = givenScreen();
+        if (!screen) GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
+        ASSERT_TRUE(waitUntil([&] { return sizeOf(primaryMonitor()).cx == screen->cx && sizeOf(primaryMonitor()).cy == screen->cy; }))
+            << "the Wine session shows a screen of " << primaryMonitor() << ", not the one it was given";
         writeBytes(game / L"fine.weather", "[Weather]\r\nType=Fine\r\n");
         writeBytes(game / L"rain.weather", "[Weather]\r\nType=Rain\r\n");
         writeBytes(game / L"snow.weather", SnowPreset);

@@ -2,10 +2,11 @@
 # Runs the small-screen tests: the real launcher on screens too small for it at their density, each a
 # private X display of its own with a Wine session of its own (a Wine session keeps the display,
 # the screen size and the work area it started with), and on a Wine desktop whose size the test
-# changes while the launcher runs. The screens share nothing, so they are tried side by side, each
-# in a Wine prefix of its own, PREFIX-1 to PREFIX-4: made from PREFIX where they are missing (the
-# emulated machine lays them over it), and each back to its first registry after every run, so
-# that nothing of a screen, or of a run that was stopped, stays there.
+# changes while the launcher runs. They share nothing with the tests on the main display, which
+# they may run beside; one screen at a time, each in a Wine prefix of its own, PREFIX-1 to PREFIX-4:
+# made from PREFIX where they are missing (the emulated machine lays them over it), and each back to
+# its first registry after every run, so that nothing of a screen, or of a run that was stopped,
+# stays there.
 #   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM
 set -u
 wine=$1 base=$2 program=$3
@@ -69,6 +70,19 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
     # In the background, so that a signal ends the screen at once.
     if [ -z "$desktop" ]; then
+        # A program started before the session has set up its desktop sees a screen of Wine's own
+        # making: on a slow machine the first few may. Up to a minute, on an ordinary machine.
+        local tries=0 probe
+        until probe=$("$wine" "$program" --gtest_color=no --gtest_filter=ScreenProbe.* 2>&1); do
+            tries=$((tries + 1))
+            if [ $tries -ge $((30 * ${NIMBORA_TIME_SCALE:-1})) ]; then
+                echo "the Wine session never showed its screen of $size; the last look:"
+                echo "$probe" | grep -E -A3 'Failure' | tr -d '\r'
+                exit 1
+            fi
+            sleep 2
+        done
+        echo "the session showed its screen to the program started ${tries} retries in"
         "$wine" "$program" --gtest_color=no --gtest_filter="$filter" &
         wait $!
         exit $?
@@ -85,7 +99,7 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
     exit $passed
 }
 
-# --- the screens, side by side -----------------------------------------------------------------------
+# --- the screens, one after another ------------------------------------------------------------------
 
 # Laptop and tablet screens at common settings (the first with a taskbar of 40 pixels), then a Wine
 # desktop that changes size.
@@ -96,28 +110,20 @@ screens=(
     "4|1280x1024||96|ChangingScreen.*|1024x768"
 )
 
-logs=$(mktemp -d)
-pids=()
-stop_screens() {
-    local pid
-    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-    wait
-    rm -rf "$logs"
-}
-trap stop_screens EXIT
+screen_pid=""
+stop_screen() { [ -z "$screen_pid" ] || { kill -TERM "$screen_pid" 2>/dev/null; wait "$screen_pid" 2>/dev/null; }; }
+trap stop_screen EXIT
 for signal in INT TERM HUP; do trap "exit 1" $signal; done
 
+status=0
 for entry in "${screens[@]}"; do
     IFS='|' read -r number size work dpi filter desktop <<< "$entry"
-    (screen "$number" "$size" "$work" "$dpi" "$filter" "$desktop") > "$logs/$number" 2>&1 &
-    pids+=($!)
-done
-
-status=0
-for index in "${!screens[@]}"; do
-    wait "${pids[$index]}" || status=1
-    IFS='|' read -r number size work dpi filter desktop <<< "${screens[$index]}"
     echo "=== screen $number: ${desktop:+a Wine desktop of $desktop on }$size at $dpi dpi${work:+, work area $work}"
-    cat "$logs/$number"
+    # In a subshell of its own, which ends its session and its display however it ends; in the
+    # background, so that a signal reaches it at once.
+    (screen "$number" "$size" "$work" "$dpi" "$filter" "$desktop") &
+    screen_pid=$!
+    wait "$screen_pid" || status=1
+    screen_pid=""
 done
 exit $status
