@@ -47,12 +47,12 @@ fi
 step "starting Wine"
 # Wine's background processes start now, so that they do not hold ctest's output open. The tests on
 # small screens start sessions of their own.
-starting=()
+# One after the other: a session's programs see a screen of Wine's own making when its desktop
+# takes too long to start, as it does here with two starting at once.
 for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do
-    (WINEPREFIX=$prefix wineserver -p && WINEPREFIX=$prefix /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1) &
-    starting+=($!)
+    WINEPREFIX=$prefix wineserver -p
+    WINEPREFIX=$prefix /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1
 done
-wait "${starting[@]}"
 
 step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE
