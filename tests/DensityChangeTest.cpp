@@ -204,6 +204,9 @@ TEST_F(WindowInThisProgram, MovedToADensityItLooksLikeTheLauncherStartedThere)
         ::SetFocus(control(L"Command1"));  // as in the launcher once it runs
         const SIZE client = atDensity(DesignedClient, dpi);
         moveToDensity(dpi, {at96.left, at96.top, at96.left + client.cx + 16, at96.top + client.cy + 40});
+        // The label draws its text over the artwork that the window keeps for it as it draws itself:
+        // drawn first, before the window, it must find that artwork all the same.
+        ::RedrawWindow(control(L"Label1"), nullptr, nullptr, RDW_UPDATENOW);
         // Wine draws this window's frame for the density the test program started at, so its client
         // area may be larger than the launcher's; the layout's part is compared.
         const Picture moved = crop(shownNow(), 0, 0, started.width, started.height);

@@ -83,12 +83,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); }));
     }
 
-    // No start beyond `expected` is recorded within a short while.
+    // The game was started `expected` times and no more, once the launcher has handled the input
+    // that could start it: every start it made is counted as it was made, not when the game runs.
     void expectNoFurtherStart(std::size_t expected) const
     {
-        EXPECT_FALSE(waitUntil([&] { return readGameStarts(game.path()).size() > expected; }, 1500ms))
-            << "the game was started more often than clicked";
-        EXPECT_EQ(readGameStarts(game.path()).size(), expected);
+        EXPECT_EQ(launcher->programsStarted(), expected) << "the game was started more often than clicked, or less";
+        EXPECT_EQ(waitForGameStarts(game.path(), expected).size(), expected);
     }
 
     std::set<std::wstring> entries() const { return entriesOf(game.path()); }
@@ -680,6 +680,9 @@ TEST_F(LauncherPictures, APressedButtonIsSunkenWithItsPictureMovedByOnePixel)
     // Away from the focus rectangle, the picture sits at (2, 2) instead of (1, 1).
     const auto difference = compare(crop(pressed, 10, 10, 400, 100), fine, 8, 8);
     EXPECT_LE(difference.worstLargest(), DecoderTolerance) << difference;
+    // The launcher has handled the release once it answers that the button is no longer pushed: it
+    // answers only between messages.
+    ASSERT_TRUE(waitUntil([&] { return (::SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0; }));
     expectNoFurtherStart(0);
 }
 

@@ -179,6 +179,15 @@ PROCESS_INFORMATION ProcessGroup::start(const fs::path& program, const fs::path&
     return started;
 }
 
+std::size_t ProcessGroup::processesMade() const
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!::QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                     nullptr))
+        throw std::runtime_error("cannot count the processes of a job");
+    return accounting.TotalProcesses;
+}
+
 RunningLauncher::RunningLauncher(const fs::path& gameFolder) : RunningLauncher(gameFolder, launcherPath()) {}
 
 RunningLauncher::RunningLauncher(const fs::path& gameFolder, const fs::path& program)

@@ -27,6 +27,8 @@ public:
     // Starts a program in the group with the folder as its working directory; the caller closes both handles.
     PROCESS_INFORMATION start(const std::filesystem::path& program, const std::filesystem::path& folder,
                               std::wstring_view arguments = {});
+    // How many processes have been in the group, ended or not: each one is counted as it is made.
+    std::size_t processesMade() const;
 
 private:
     UniqueKernelHandle job_;
@@ -56,6 +58,9 @@ public:
     std::optional<DWORD> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     // How many handles the launcher's process holds open.
     DWORD handleCount() const;
+    // How many programs the launcher has started (the games): each is counted as soon as the
+    // launcher has made its process, before the program itself runs.
+    std::size_t programsStarted() const { return group_.processesMade() - 1; }
 
 private:
     ProcessGroup group_;
