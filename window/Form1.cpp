@@ -402,10 +402,7 @@ void Form1::drawButtonPicture(HDC dc, PictureId id, POINT at)
     }
     if (lastButtonPicture_.id != id || lastButtonPicture_.dpi != dpi_) {
         const PictureLayout& layout = Pictures[indexOf(id)];
-        lastButtonPicture_.dpi = 0;
-        lastButtonPicture_.picture = platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_));
-        lastButtonPicture_.id = id;
-        lastButtonPicture_.dpi = dpi_;
+        lastButtonPicture_ = {id, dpi_, platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_))};
     }
     drawWholePicture(dc, lastButtonPicture_.picture, at.x, at.y);
 }
