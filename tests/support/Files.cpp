@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -120,9 +121,13 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 {
     const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     for (;;) {
+        const auto checked = std::chrono::steady_clock::now();
         if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        // A check that takes long (a look at the screen, on a slow machine) is made less often, so
+        // that the waiting leaves the processor to what it waits for.
+        std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), now - checked));
     }
 }
 
