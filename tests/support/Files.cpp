@@ -127,7 +127,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         if (now >= deadline) return false;
         // A check that takes long (a look at the screen, on a slow machine) is made less often, so
         // that the waiting leaves the processor to what it waits for.
-        std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), now - checked));
+        const std::chrono::steady_clock::duration shortest = std::chrono::milliseconds(10);
+        std::this_thread::sleep_for(std::max(shortest, now - checked));
     }
 }
 
