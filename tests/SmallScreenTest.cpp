@@ -88,6 +88,13 @@ RECT primaryMonitor()
     return monitor.rcMonitor;
 }
 
+// Whether the main screen this program sees has the size it was given.
+bool seesScreen(SIZE screen)
+{
+    const SIZE seen = sizeOf(primaryMonitor());
+    return seen.cx == screen.cx && seen.cy == screen.cy;
+}
+
 // Whether this program sees the screen it was given. A program started before its new Wine
 // session has set up the desktop sees a screen of Wine's own making, and keeps it: small-screens.sh
 // starts this one until it passes, before it starts the tests.
@@ -95,8 +102,7 @@ TEST(ScreenProbe, SeesTheScreenItWasGiven)
 {
     const auto screen = givenScreen();
     if (!screen) GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
-    EXPECT_EQ(sizeOf(primaryMonitor()).cx, screen->cx);
-    EXPECT_EQ(sizeOf(primaryMonitor()).cy, screen->cy);
+    EXPECT_TRUE(seesScreen(*screen)) << "it sees a screen of " << primaryMonitor();
 }
 
 // The launcher in a game folder, on a screen that small-screens.sh made.
@@ -109,7 +115,7 @@ protected:
     {
         const auto screen = givenScreen();
         if (!screen) GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
-        ASSERT_TRUE(waitUntil([&] { return sizeOf(primaryMonitor()).cx == screen->cx && sizeOf(primaryMonitor()).cy == screen->cy; }))
+        ASSERT_TRUE(waitUntil([&] { return seesScreen(*screen); }))
             << "the Wine session shows a screen of " << primaryMonitor() << ", not the one it was given";
         writeBytes(game / L"fine.weather", "[Weather]\r\nType=Fine\r\n");
         writeBytes(game / L"rain.weather", "[Weather]\r\nType=Rain\r\n");
