@@ -29,6 +29,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -228,6 +229,24 @@ public:
         return position_;
     }
 
+    // Passes over the rest of a restart interval unread: on to the marker after it, or to the end.
+    void skipToMarker()
+    {
+        finish();
+        while (position_ < data_.size()) {
+            const auto* found = static_cast<const std::uint8_t*>(
+                std::memchr(data_.data() + position_, 0xFF, data_.size() - position_));
+            if (!found) break;
+            position_ = static_cast<std::size_t>(found - data_.data());
+            if (position_ + 1 < data_.size() && data_[position_ + 1] == 0x00) {
+                position_ += 2;  // a stuffed 0xFF of the data
+                continue;
+            }
+            return;  // a marker, or fill bytes before one
+        }
+        position_ = data_.size();
+    }
+
 private:
     std::uint64_t nextByte()
     {
@@ -353,6 +372,13 @@ public:
     {
         empty();
         data_->restart(number);
+    }
+
+    // Drops the rest of the restart interval, unread, up to the marker after it.
+    void skipInterval()
+    {
+        empty();
+        data_->skipToMarker();
     }
 
     // Ends the entropy-coded data; returns where the marker after it starts.
@@ -922,26 +948,72 @@ private:
             component.samples = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(component.stride) * keptRows);
         }
 
+        if (scan.onlyScan) {
+            beginPicture();
+            noteUsedMcus(scan);
+        }
         EntropyData data{jpeg_, in_.position()};
         in_.moveTo(clamped ? decodeMcus<true>(scan, data) : decodeMcus<false>(scan, data));
         for (int i = 0; i < count; ++i) scan.components[i].component->decoded = true;
     }
 
-    // Decodes the MCUs of a scan; returns where the marker after them starts.
+    // Where the sink uses only parts of the picture, which MCUs of the only scan make pixels there.
+    void noteUsedMcus(const Scan& scan)
+    {
+        usedMcus_.clear();
+        const std::vector<PictureArea>* areas = sink_.usedAreas();
+        if (!areas) return;
+        mcuWidth_ = scan.count == 1 ? 8 : 8 * maxH_;
+        mcuHeight_ = scan.mcuHeight;
+        usedMcus_.assign(static_cast<std::size_t>(scan.across) * static_cast<std::size_t>(scan.down), 0);
+        for (const PictureArea& area : *areas) {
+            const int left = std::max(area.left, 0);
+            const int top = std::max(area.top, 0);
+            const int right = std::min(area.right, width_);
+            const int bottom = std::min(area.bottom, height_);
+            if (left >= right || top >= bottom) continue;
+            for (int mcuY = top / mcuHeight_; mcuY <= (bottom - 1) / mcuHeight_; ++mcuY)
+                for (int mcuX = left / mcuWidth_; mcuX <= (right - 1) / mcuWidth_; ++mcuX)
+                    usedMcus_[static_cast<std::size_t>(mcuY) * scan.across + mcuX] = 1;
+        }
+        mcusPerRow_ = scan.across;
+    }
+
+    bool mcuUsed(int mcu) const { return usedMcus_.empty() || usedMcus_[static_cast<std::size_t>(mcu)]; }
+
+    // Whether any of MCUs [first, end) makes a pixel in use.
+    bool anyMcuUsed(int first, int end) const
+    {
+        if (usedMcus_.empty()) return true;
+        const auto last = std::min(static_cast<std::size_t>(end), usedMcus_.size());
+        return std::any_of(usedMcus_.begin() + first, usedMcus_.begin() + static_cast<std::ptrdiff_t>(last),
+                           [](std::uint8_t used) { return used != 0; });
+    }
+
+    // Decodes the MCUs of a scan; returns where the marker after them starts. A restart interval
+    // whose pixels are all unused is passed over unread; a block whose pixels are all unused is read
+    // but not transformed.
     template <bool Clamped>
     std::size_t decodeMcus(Scan& scan, EntropyData& data)
     {
         BitReader bits{data};  // in registers, as long as no function but these sees it
         int restartNumber = 0;
+        bool skipping = false;  // through an interval that no pixel in use needs
         Block block{};  // each transform leaves it zero again
         for (int mcuY = 0; mcuY < scan.down; ++mcuY) {
             for (int mcuX = 0; mcuX < scan.across; ++mcuX) {
                 const int mcu = mcuY * scan.across + mcuX;
-                if (restartInterval_ > 0 && mcu > 0 && mcu % restartInterval_ == 0) {
-                    bits.restart(restartNumber);
-                    restartNumber = (restartNumber + 1) % 8;
-                    for (int i = 0; i < scan.count; ++i) scan.components[i].prediction = 0;
+                if (restartInterval_ > 0 && mcu % restartInterval_ == 0) {
+                    if (mcu > 0) {
+                        bits.restart(restartNumber);
+                        restartNumber = (restartNumber + 1) % 8;
+                        for (int i = 0; i < scan.count; ++i) scan.components[i].prediction = 0;
+                    }
+                    skipping = !anyMcuUsed(mcu, mcu + restartInterval_);
+                    if (skipping) bits.skipInterval();
                 }
+                if (skipping) continue;
+                const bool used = mcuUsed(mcu);
                 for (int i = 0; i < scan.count; ++i) {
                     ScanComponent& scanned = scan.components[i];
                     const Component& component = *scanned.component;
@@ -953,7 +1025,8 @@ private:
                             const auto row = static_cast<std::size_t>((scan.onlyScan ? 0 : mcuY * scan.mcuHeight) + y * blockHeight);
                             const auto column = static_cast<std::size_t>((mcuX * scanned.h + x) * blockWidth);
                             decodeBlock<Clamped>(bits, scanned, block);
-                            scanned.inverseDct(block, component.samples.get() + row * stride + column, stride);
+                            if (used) scanned.inverseDct(block, component.samples.get() + row * stride + column, stride);
+                            else block.coefficients = {};
                         }
                     }
                 }
@@ -1075,18 +1148,46 @@ private:
     // keeps what the decoder touches small; the samples kept start at row `keptFrom`.
     void handOverRows(int top, int bottom, int keptFrom)
     {
-        if (!begun_) {
-            sink_.begin(width_, height_);
-            begun_ = true;
-            pixels_.resize(static_cast<std::size_t>(width_));
-        }
+        beginPicture();
         const ColourSpace space = colourSpace();
         for (int y = top; y < bottom; ++y) {
             std::array<const std::uint8_t*, 3> rows{};
             for (std::size_t c = 0; c < components_.size(); ++c)
                 rows[c] = components_[c].samples.get() + static_cast<std::size_t>(y - keptFrom) * components_[c].stride;
-            convertRow(space, rows, pixels_.data(), width_);
+            forEachUsedRun(y, [&](int left, int right) {
+                std::array<const std::uint8_t*, 3> from{};
+                for (std::size_t c = 0; c < components_.size(); ++c) from[c] = rows[c] + left;
+                convertRow(space, from, pixels_.data() + left, right - left);
+            });
             sink_.rows(y, 1, pixels_.data(), static_cast<std::size_t>(width_));
+        }
+    }
+
+    void beginPicture()
+    {
+        if (begun_) return;
+        sink_.begin(width_, height_);
+        begun_ = true;
+        pixels_.resize(static_cast<std::size_t>(width_));
+    }
+
+    // Calls `convert(left, right)` for each run of columns of row y that MCUs in use made.
+    template <typename Convert>
+    void forEachUsedRun(int y, Convert convert) const
+    {
+        if (usedMcus_.empty()) {
+            convert(0, width_);
+            return;
+        }
+        const std::uint8_t* used = usedMcus_.data() + static_cast<std::size_t>(y / mcuHeight_) * mcusPerRow_;
+        for (int mcuX = 0; mcuX < mcusPerRow_;) {
+            if (!used[mcuX]) {
+                ++mcuX;
+                continue;
+            }
+            const int first = mcuX;
+            while (mcuX < mcusPerRow_ && used[mcuX]) ++mcuX;
+            convert(first * mcuWidth_, std::min(mcuX * mcuWidth_, width_));
         }
     }
 
@@ -1113,6 +1214,12 @@ private:
     std::vector<Component> components_;
     bool begun_ = false;                 // whether the sink has been told the size
     std::vector<std::uint32_t> pixels_;  // a row of pixels on its way to the sink
+    // Where the sink uses only parts of the picture: for each MCU of the only scan, whether it makes
+    // a pixel there. Empty: all are used.
+    std::vector<std::uint8_t> usedMcus_;
+    int mcusPerRow_ = 0;
+    int mcuWidth_ = 8;  // pixels
+    int mcuHeight_ = 8;
 };
 
 } // namespace

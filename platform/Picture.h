@@ -15,6 +15,14 @@ struct Picture {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// A part of a picture: columns left to right - 1 of rows top to bottom - 1.
+struct PictureArea {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
 } // namespace nimbora
 
 namespace nimbora {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace nimbora {
 
@@ -20,6 +21,11 @@ public:
     // `stride` pixels after the one above it. The pixels are only valid during the call. Every
     // row of the picture comes exactly once, in order.
     virtual void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) = 0;
+
+    // The parts of the picture it uses, asked once after begin(). Every row still comes whole, but
+    // only the pixels inside these parts are made; the others hold whatever the row held before.
+    // A decoder may then leave undone the work that only pixels outside them need. Null: all of it.
+    virtual const std::vector<PictureArea>* usedAreas() const { return nullptr; }
 };
 
 // Collects the rows into a Picture.

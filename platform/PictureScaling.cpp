@@ -91,11 +91,15 @@ void ScaledRows::begin(int width, int height)
     out_.begin(resampling_.width, resampling_.height);
     copiedColumn_ = oneToOne(width, resampling_.width, resampling_.across);
     copiedRow_ = oneToOne(height, resampling_.height, resampling_.down);
-    if (copiedColumn_ >= 0 && copiedRow_ >= 0) return;  // the rows go on as they come
+    if (copiedColumn_ >= 0 && copiedRow_ >= 0) {  // the rows go on as they come
+        noteUsedAreas();
+        return;
+    }
     copiedColumn_ = copiedRow_ = -1;
 
     columns_ = coversAlong(width, resampling_.width, resampling_.across);
     rowCovers_ = coversAlong(height, resampling_.height, resampling_.down);
+    noteUsedAreas();
 
     // Each original row adds to a run of consecutive new rows; the longest run decides how many
     // new rows are summed at once.
@@ -117,6 +121,54 @@ void ScaledRows::begin(int width, int height)
     else widePending_.assign(rowValues * static_cast<std::size_t>(ringRows_), 0);
     shares_.reserve(static_cast<std::size_t>(ringRows_));
     finished_.resize(static_cast<std::size_t>(resampling_.width));
+}
+
+void ScaledRows::noteUsedAreas()
+{
+    newAreas_ = out_.usedAreas();
+    usedNewAreas_.clear();
+    originalAreas_.clear();
+    if (!newAreas_) return;
+    for (const PictureArea& area : *newAreas_) {
+        const PictureArea inside{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, resampling_.width),
+                                 std::min(area.bottom, resampling_.height)};
+        if (inside.left >= inside.right || inside.top >= inside.bottom) continue;
+        usedNewAreas_.push_back(inside);
+        if (copiedRow_ >= 0) {
+            originalAreas_.push_back({inside.left + copiedColumn_, inside.top + copiedRow_, inside.right + copiedColumn_,
+                                      inside.bottom + copiedRow_});
+            continue;
+        }
+        // From the first original pixel the first new one covers to the last one the last covers.
+        const auto firstCovered = [](const Covers& along, int pixel) {
+            return along.covers[static_cast<std::size_t>(along.first[static_cast<std::size_t>(pixel)])].pixel;
+        };
+        const auto lastCovered = [](const Covers& along, int pixel) {
+            return along.covers[static_cast<std::size_t>(along.first[static_cast<std::size_t>(pixel) + 1] - 1)].pixel;
+        };
+        originalAreas_.push_back({firstCovered(columns_, inside.left), firstCovered(rowCovers_, inside.top),
+                                  lastCovered(columns_, inside.right - 1) + 1, lastCovered(rowCovers_, inside.bottom - 1) + 1});
+    }
+}
+
+void ScaledRows::findColumnsInUse(int firstRow, int endRow)
+{
+    columnRuns_.clear();
+    if (!newAreas_) {
+        columnRuns_.push_back({0, resampling_.width});
+        return;
+    }
+    for (const PictureArea& area : usedNewAreas_)
+        if (area.top < endRow && area.bottom > firstRow) columnRuns_.push_back({area.left, area.right});
+    std::ranges::sort(columnRuns_, {}, &ColumnRun::left);
+    // Overlapping or touching runs become one.
+    std::size_t merged = 0;
+    for (const ColumnRun& run : columnRuns_) {
+        if (merged > 0 && run.left <= columnRuns_[merged - 1].right)
+            columnRuns_[merged - 1].right = std::max(columnRuns_[merged - 1].right, run.right);
+        else columnRuns_[merged++] = run;
+    }
+    columnRuns_.resize(merged);
 }
 
 void ScaledRows::rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride)
@@ -156,25 +208,29 @@ void ScaledRows::addRow(int originalRow, const std::uint32_t* pixels, std::vecto
         shares_.push_back({static_cast<std::size_t>(newRow % ringRows_) * rowValues, weight});
     }
 
-    // Across: the row at the new width, each new pixel added at once into those new rows.
+    // Across: the row at the new width, each new pixel in use in those new rows added at once into them.
+    const int firstNewRow = firstNewRowOf_[static_cast<std::size_t>(originalRow)];
+    findColumnsInUse(firstNewRow, firstNewRow + static_cast<int>(shares_.size()));
     const Cover* covers = columns_.covers.data();
     const int* first = columns_.first.data();
     Sum* sums = pending.data();
-    for (int column = 0; column < resampling_.width; ++column) {
-        Sum red = 0, green = 0, blue = 0;
-        for (int cover = first[column]; cover < first[column + 1]; ++cover) {
-            const std::uint32_t pixel = pixels[covers[cover].pixel];
-            const Sum weight = static_cast<Sum>(covers[cover].weight);
-            red += weight * channel(pixel, 16);
-            green += weight * channel(pixel, 8);
-            blue += weight * channel(pixel, 0);
-        }
-        const std::size_t at = static_cast<std::size_t>(column) * 3;
-        for (const RowShare& share : shares_) {
-            const Sum weight = static_cast<Sum>(share.weight);
-            sums[share.offset + at] += weight * red;
-            sums[share.offset + at + 1] += weight * green;
-            sums[share.offset + at + 2] += weight * blue;
+    for (const ColumnRun& run : columnRuns_) {
+        for (int column = run.left; column < run.right; ++column) {
+            Sum red = 0, green = 0, blue = 0;
+            for (int cover = first[column]; cover < first[column + 1]; ++cover) {
+                const std::uint32_t pixel = pixels[covers[cover].pixel];
+                const Sum weight = static_cast<Sum>(covers[cover].weight);
+                red += weight * channel(pixel, 16);
+                green += weight * channel(pixel, 8);
+                blue += weight * channel(pixel, 0);
+            }
+            const std::size_t at = static_cast<std::size_t>(column) * 3;
+            for (const RowShare& share : shares_) {
+                const Sum weight = static_cast<Sum>(share.weight);
+                sums[share.offset + at] += weight * red;
+                sums[share.offset + at + 1] += weight * green;
+                sums[share.offset + at + 2] += weight * blue;
+            }
         }
     }
     finishRowsUpTo(originalRow, pending);
@@ -188,17 +244,22 @@ void ScaledRows::finishRowsUpTo(int originalRow, std::vector<Sum>& pending)
     while (nextNewRow_ < resampling_.height) {
         const int lastCover = rowCovers_.first[static_cast<std::size_t>(nextNewRow_) + 1] - 1;
         if (rowCovers_.covers[static_cast<std::size_t>(lastCover)].pixel > originalRow) return;
-        Sum* sums = pending.data() + static_cast<std::size_t>(nextNewRow_ % ringRows_) * rowValues;
+        Sum* const rowSums = pending.data() + static_cast<std::size_t>(nextNewRow_ % ringRows_) * rowValues;
         const std::uint64_t rowTotal = rowCovers_.total[static_cast<std::size_t>(nextNewRow_)];
         const double rowInverse = rowCovers_.inverse[static_cast<std::size_t>(nextNewRow_)];
-        for (int column = 0; column < resampling_.width; ++column, sums += 3) {
-            const std::uint64_t area = rowTotal * columns_.total[static_cast<std::size_t>(column)];
-            const double inverseArea = rowInverse * columns_.inverse[static_cast<std::size_t>(column)];
-            finished_[static_cast<std::size_t>(column)] = averageOf(sums[0], area, inverseArea) << 16 |
-                                                          averageOf(sums[1], area, inverseArea) << 8 |
-                                                          averageOf(sums[2], area, inverseArea);
-            sums[0] = sums[1] = sums[2] = 0;
+        findColumnsInUse(nextNewRow_, nextNewRow_ + 1);
+        for (const ColumnRun& run : columnRuns_) {
+            const Sum* sums = rowSums + static_cast<std::size_t>(run.left) * 3;
+            for (int column = run.left; column < run.right; ++column, sums += 3) {
+                const std::uint64_t area = rowTotal * columns_.total[static_cast<std::size_t>(column)];
+                const double inverseArea = rowInverse * columns_.inverse[static_cast<std::size_t>(column)];
+                finished_[static_cast<std::size_t>(column)] = averageOf(sums[0], area, inverseArea) << 16 |
+                                                              averageOf(sums[1], area, inverseArea) << 8 |
+                                                              averageOf(sums[2], area, inverseArea);
+            }
         }
+        // The ring row is begun again for a later new row, which may use other columns.
+        std::fill_n(rowSums, rowValues, Sum{0});
         out_.rows(nextNewRow_, 1, finished_.data(), finished_.size());
         ++nextNewRow_;
     }

@@ -22,6 +22,9 @@ public:
     void begin(int width, int height) override;
     void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) override;
 
+    // The parts of the original that the parts of the new picture in use are derived from.
+    const std::vector<PictureArea>* usedAreas() const override { return newAreas_ ? &originalAreas_ : nullptr; }
+
     // Whether every row of the original came, and so every new row went on.
     bool complete() const;
 
@@ -40,6 +43,10 @@ private:
     static Covers coversAlong(int originalLength, int newLength, const Sampling& sampling);
     // Where each new pixel is exactly one original pixel, the first of them; -1 where not.
     static int oneToOne(int originalLength, int newLength, const Sampling& sampling);
+
+    void noteUsedAreas();
+    // The columns of the new picture in use in any of new rows [firstRow, endRow), as runs.
+    void findColumnsInUse(int firstRow, int endRow);
 
     template <typename Sum>
     void addRow(int originalRow, const std::uint32_t* pixels, std::vector<Sum>& pending);
@@ -69,6 +76,15 @@ private:
     int ringRows_ = 0;
     int nextNewRow_ = 0;  // the first new row not yet finished
     int rowsSeen_ = 0;
+    // Where the receiver uses only parts of the new picture: those parts, inside it, and the parts of
+    // the original they come from. Only the new pixels in use are worked out.
+    const std::vector<PictureArea>* newAreas_ = nullptr;
+    std::vector<PictureArea> usedNewAreas_;
+    std::vector<PictureArea> originalAreas_;
+    struct ColumnRun {
+        int left, right;
+    };
+    std::vector<ColumnRun> columnRuns_;  // of the rows being worked on
 };
 
 // The derived picture as a whole.

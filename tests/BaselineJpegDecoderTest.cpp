@@ -1,6 +1,7 @@
 #include "platform/BaselineJpegDecoder.h"
 #include "platform/PlatformError.h"
 #include "tests/support/WicJpegDecoder.h"
+#include "tests/support/PartsInUse.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/TestFolders.h"
 
@@ -22,6 +23,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Every allocation of this test program is counted, so that a test can see how much memory the
@@ -752,6 +754,99 @@ TEST_P(DamagedRestarts, FailAsInvalidData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedRestarts, ::testing::ValuesIn(kDamagedRestarts),
+                         [](const auto& tested) { return std::string{tested.param.name}; });
+
+// ---------------------------------------------------------------------------------------------
+// Parts in use: where the receiver uses only parts of the picture, those parts come out as in the
+// whole picture, whatever is left undone elsewhere (blocks read but not transformed, restart
+// intervals passed over unread, pixels not made).
+
+class PartsInUse : public ::testing::TestWithParam<std::tuple<const char*, PartsCase>> {};
+
+TEST_P(PartsInUse, AreAsInTheWholePicture)
+{
+    const auto& [file, parts] = GetParam();
+    const Bytes jpeg = readFile(fixtureFolder() / file);
+    const Picture whole = decodeGuarded(jpeg);
+    const std::vector<PictureArea> areas = parts.parts(whole.width, whole.height);
+    PartsCollector collector{areas};
+    decodeBaselineJpeg(GuardedCopy{jpeg}.bytes(), collector);
+    ASSERT_TRUE(collector.complete()) << "every row comes, whole";
+    EXPECT_EQ(differencesInside(collector.take(), whole, areas), 0);
+}
+
+// Restart intervals of one and of three MCUs, 4:4:4, 4:2:0 and grey, none, and several scans.
+INSTANTIATE_TEST_SUITE_P(Pictures, PartsInUse,
+                         ::testing::Combine(::testing::Values("ycc444-restarts-wrap-72x24.jpg", "ycc444-restart3-41x29.jpg",
+                                                              "ycc420-restart1-40x24.jpg", "grey-restart1-24x16.jpg",
+                                                              "ycc420-17x33.jpg", "ycc-mixed-sampling-23x19.jpg",
+                                                              "ycc420-three-scans-33x17.jpg"),
+                                            ::testing::ValuesIn(partsCases())),
+                         [](const auto& tested) {
+                             return caseName(std::get<0>(tested.param)) + "_" + std::get<1>(tested.param).name;
+                         });
+
+// The fixture with a restart marker after every MCU of 8x8 pixels, 9 across and 3 down, with the
+// data of one MCU made undecodable (a run of ones, which begins no code of its tables), and every
+// part of the picture in use but that MCU.
+struct SkippedMcu {
+    const char* name;
+    int mcu;
+};
+
+class UnusedInterval : public ::testing::TestWithParam<SkippedMcu> {};
+
+TEST_P(UnusedInterval, IsNotRead)
+{
+    const Bytes intact = wrappingRestarts();
+    const int mcu = GetParam().mcu;
+    // MCU n lies between restart markers n - 1 and n; the first starts the data, the last ends it.
+    const std::size_t from = mcu == 0 ? scanDataAt(intact) : restartMarkerAt(intact, mcu - 1) + 2;
+    const std::size_t to = mcu == 26 ? findBytes(intact, {0xFF, 0xD9}, from) : restartMarkerAt(intact, mcu);
+    Bytes damaged{intact.begin(), intact.begin() + static_cast<std::ptrdiff_t>(from)};
+    damaged.insert(damaged.end(), {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00});
+    damaged.insert(damaged.end(), intact.begin() + static_cast<std::ptrdiff_t>(to), intact.end());
+    EXPECT_THROW(decodeGuarded(damaged), PlatformError) << "read, the damage is found";
+
+    const int left = mcu % 9 * 8;
+    const int top = mcu / 9 * 8;
+    const std::vector<PictureArea> allButTheMcu{
+        {0, 0, 72, top}, {0, top + 8, 72, 24}, {0, top, left, top + 8}, {left + 8, top, 72, top + 8}};
+    PartsCollector collector{allButTheMcu};
+    decodeBaselineJpeg(GuardedCopy{damaged}.bytes(), collector);
+    ASSERT_TRUE(collector.complete());
+    EXPECT_EQ(differencesInside(collector.take(), decodeGuarded(intact), allButTheMcu), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, UnusedInterval,
+                         ::testing::Values(SkippedMcu{"First", 0}, SkippedMcu{"AfterTheWrap", 13}, SkippedMcu{"Last", 26}),
+                         [](const auto& tested) { return std::string{tested.param.name}; });
+
+// Passed over, the intervals still have to end at the markers, numbered in turn.
+const MalformedCase kMarkersOfUnusedIntervals[] = {
+    {"NinthMarkerNumberedOne", [](const Bytes& j) { return withRestartMarker(j, 8, 0xD1); }, ERROR_INVALID_DATA},
+    {"MarkerAfterTheWrapMissing", [](const Bytes& j) { return withoutRestartMarker(j, 9); }, ERROR_INVALID_DATA},
+    {"OtherMarkerForARestart", [](const Bytes& j) { return withRestartMarker(j, 10, 0xD9); }, ERROR_INVALID_DATA},
+    {"EndOfImageMissing", [](Bytes j) {
+         j.resize(j.size() - 2);
+         return j;
+     }, ERROR_INVALID_DATA},
+};
+
+class MarkersOfUnusedIntervals : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MarkersOfUnusedIntervals, AreStillChecked)
+{
+    PartsCollector onlyTheFirstMcu{{{0, 0, 8, 8}}};
+    try {
+        decodeBaselineJpeg(GuardedCopy{GetParam().damage(wrappingRestarts())}.bytes(), onlyTheFirstMcu);
+        FAIL() << "decoded";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), GetParam().code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarkersOfUnusedIntervals, ::testing::ValuesIn(kMarkersOfUnusedIntervals),
                          [](const auto& tested) { return std::string{tested.param.name}; });
 
 // ---------------------------------------------------------------------------------------------

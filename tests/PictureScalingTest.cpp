@@ -2,12 +2,14 @@
 #include "platform/PictureScaling.h"
 #include "platform/PlatformError.h"
 #include "tests/support/Files.h"
+#include "tests/support/PartsInUse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 
 namespace nimbora::test {
 namespace {
@@ -170,6 +172,78 @@ TEST(ScaledPicture, FedByTheDecoderItDerivesWhatTheWholePictureGives)
     ScaledPicture streamed{{759, 867, {0, 1012, 759}, {0, 1156, 867}}};
     decodeBaselineJpeg(jpeg, streamed);
     EXPECT_EQ(streamed.take().pixels, scaled(decodeBaselineJpeg(jpeg), 759, 867).pixels);
+}
+
+// Where the receiver uses only parts of the new picture, the scaler asks the decoder only for the
+// parts of the original those come from: whatever the rest of the original holds, the parts in
+// use are as derived from the whole.
+struct ResamplingCase {
+    const char* name;
+    Resampling resampling;  // of an original of 97x61
+};
+
+const ResamplingCase kResamplings[] = {
+    {"ThreeQuarters", {73, 46, {0, 97, 73}, {0, 61, 46}}},
+    {"Half", {48, 30, {0, 2, 1}, {0, 2, 1}}},
+    {"Enlarged", {145, 91, {0, 2, 3}, {0, 2, 3}}},
+    {"CutOutOneToOne", {50, 40, {30, 1, 1}, {7, 1, 1}}},
+    {"ReachingPastTheEdges", {60, 40, {-5, 17, 10}, {-9, 17, 10}}},
+};
+
+class PartsInUseOfADerivedPicture : public ::testing::TestWithParam<std::tuple<ResamplingCase, PartsCase>> {};
+
+TEST_P(PartsInUseOfADerivedPicture, ComeOnlyFromThePartsOfTheOriginalAskedFor)
+{
+    const auto& [resampling, parts] = GetParam();
+    const Picture original = noise(97, 61, 5);
+    const Picture whole = resampled(original, resampling.resampling);
+    const std::vector<PictureArea> areas = parts.parts(whole.width, whole.height);
+
+    PartsCollector collector{areas};
+    ScaledRows scaler{resampling.resampling, collector};
+    scaler.begin(original.width, original.height);
+    const std::vector<PictureArea>* asked = scaler.usedAreas();
+    ASSERT_NE(asked, nullptr);
+    // The original as a decoder that makes only those parts might hand it over.
+    const Picture elsewhere = noise(97, 61, 6);
+    Picture partly = original;
+    for (int y = 0; y < original.height; ++y) {
+        for (int x = 0; x < original.width; ++x) {
+            const bool inside = std::ranges::any_of(*asked, [&](const PictureArea& area) {
+                return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+            });
+            if (!inside) partly.pixels[static_cast<std::size_t>(y) * partly.width + x] = elsewhere.at(x, y);
+        }
+    }
+    for (int row = 0; row < original.height; ++row)
+        scaler.rows(row, 1, partly.pixels.data() + static_cast<std::size_t>(row) * partly.width, static_cast<std::size_t>(partly.width));
+    ASSERT_TRUE(scaler.complete() && collector.complete());
+    EXPECT_EQ(differencesInside(collector.take(), whole, areas), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PartsInUseOfADerivedPicture,
+                         ::testing::Combine(::testing::ValuesIn(kResamplings), ::testing::ValuesIn(partsCases())),
+                         [](const auto& tested) {
+                             return std::string{std::get<0>(tested.param).name} + "_" + std::get<1>(tested.param).name;
+                         });
+
+// What is asked for is no more than what the parts in use cover: a new pixel at three quarters
+// covers an original pixel and a third of the next, so those two.
+TEST(PartsInUseOfADerivedPicture, AskForTheOriginalPixelsTheyCover)
+{
+    PartsCollector collector{{{3, 0, 4, 1}, {1, 2, 3, 3}}};
+    ScaledRows scaler{{6, 6, {0, 4, 3}, {0, 4, 3}}, collector};
+    scaler.begin(8, 8);
+    ASSERT_NE(scaler.usedAreas(), nullptr);
+    const std::vector<PictureArea>& asked = *scaler.usedAreas();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(std::vector<int>({asked[0].left, asked[0].top, asked[0].right, asked[0].bottom}), std::vector<int>({4, 0, 6, 2}));
+    EXPECT_EQ(std::vector<int>({asked[1].left, asked[1].top, asked[1].right, asked[1].bottom}), std::vector<int>({1, 2, 4, 4}));
+
+    PictureCollector all;  // uses the whole picture: asks for the whole original
+    ScaledRows whole{{6, 6, {0, 4, 3}, {0, 4, 3}}, all};
+    whole.begin(8, 8);
+    EXPECT_EQ(whole.usedAreas(), nullptr);
 }
 
 } // namespace

@@ -385,10 +385,12 @@ std::span<const std::uint8_t> Form1::streamOf(const PictureLayout& picture) cons
 }
 
 // Decodes one of the pictures as shown at the window's density, and draws it as it comes.
-void Form1::drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep, Picture* kept)
+void Form1::drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep, Picture* kept,
+                        std::span<const RECT> shownParts)
 {
     const PictureLayout& layout = Pictures[indexOf(id)];
     PictureDrawing drawing{dc, at, band_, keep, kept};
+    drawing.showOnly(shownParts);
     platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_), drawing);
 }
 
@@ -524,10 +526,14 @@ void Form1::onPaint()
 {
     const PaintScope paint{window_};
     const HDC dc = paint.dc();
-    // The label draws its text over the artwork beneath it, which is kept for it as it goes by.
+    // The controls cover most of the background: only what shows between them is made of it. The
+    // label draws its text over the artwork beneath it, which is kept for it as it goes by.
+    std::array<RECT, Form1Controls.size()> controls;
+    std::ranges::transform(Form1Controls, controls.begin(), [&](const ControlLayout& control) { return controlRect(control, dpi_); });
+    const std::vector<RECT> shown = partsNotCovered(paint.area(), controls);
     const RECT label = controlRect(controlNamed(L"Label1"), dpi_);
     labelBackdropDpi_ = 0;
-    drawPicture(dc, Form1Layout.picture, {0, 0}, &label, &labelBackdrop_);
+    drawPicture(dc, Form1Layout.picture, {0, 0}, &label, &labelBackdrop_, shown);
     labelBackdropDpi_ = dpi_;
     const Resampling background = samplingAt(Pictures[indexOf(Form1Layout.picture)], dpi_);
     RECT client;

@@ -61,7 +61,8 @@ private:
     void drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control);
     void drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control);
     std::span<const std::uint8_t> streamOf(const PictureLayout& picture) const;
-    void drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep = nullptr, Picture* kept = nullptr);
+    void drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep = nullptr, Picture* kept = nullptr,
+                     std::span<const RECT> shownParts = {});
     void drawButtonPicture(HDC dc, PictureId id, POINT at);
 
     // The click handlers.

@@ -13,6 +13,8 @@ public:
     ~PaintScope() { ::EndPaint(window_, &paint_); }
 
     HDC dc() const noexcept { return dc_; }
+    // What is to be painted, in the window's client area.
+    const RECT& area() const noexcept { return paint_.rcPaint; }
 
 private:
     HWND window_;

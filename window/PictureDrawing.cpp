@@ -35,6 +35,13 @@ void PictureDrawing::begin(int width, int height)
     width_ = width;
     height_ = height;
     if (dc_) band_.resize(static_cast<std::size_t>(width) * BandRows);
+    // Drawn nowhere, or only in some parts: those parts and the one kept are all that is used.
+    limited_ = !dc_ || !shownParts_.empty();
+    usedAreas_.clear();
+    if (dc_) {
+        for (const RECT& part : shownParts_)
+            usedAreas_.push_back({part.left - at_.x, part.top - at_.y, part.right - at_.x, part.bottom - at_.y});
+    }
     if (!kept_) return;
     // The part kept is what of it lies inside the picture.
     RECT whole{0, 0, width, height};
@@ -43,6 +50,7 @@ void PictureDrawing::begin(int width, int height)
     kept_->height = keep_.bottom - keep_.top;
     kept_->pixels.clear();
     kept_->pixels.reserve(static_cast<std::size_t>(kept_->width) * static_cast<std::size_t>(kept_->height));
+    usedAreas_.push_back({keep_.left, keep_.top, keep_.right, keep_.bottom});
 }
 
 void PictureDrawing::rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride)
@@ -62,6 +70,31 @@ void PictureDrawing::drawBand()
 {
     drawRows(dc_, at_.x, at_.y + bandTop_, width_, bandRows_, band_.data());
     bandRows_ = 0;
+}
+
+std::vector<RECT> partsNotCovered(const RECT& area, std::span<const RECT> covers)
+{
+    std::vector<RECT> parts;
+    if (!::IsRectEmpty(&area)) parts.push_back(area);
+    for (const RECT& cover : covers) {
+        std::vector<RECT> left;
+        for (const RECT& part : parts) {
+            RECT common;
+            if (!::IntersectRect(&common, &part, &cover)) {
+                left.push_back(part);
+                continue;
+            }
+            // What is left of the part: the bands above and below the cover, and beside it between them.
+            const RECT pieces[] = {{part.left, part.top, part.right, common.top},
+                                   {part.left, common.bottom, part.right, part.bottom},
+                                   {part.left, common.top, common.left, common.bottom},
+                                   {common.right, common.top, part.right, common.bottom}};
+            for (const RECT& piece : pieces)
+                if (!::IsRectEmpty(&piece)) left.push_back(piece);
+        }
+        parts = std::move(left);
+    }
+    return parts;
 }
 
 void drawWholePicture(HDC dc, const Picture& picture, int x, int y)

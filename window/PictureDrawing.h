@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace nimbora {
@@ -19,8 +20,13 @@ public:
     // `dc` may be null: then the picture is only read for the part it keeps.
     PictureDrawing(HDC dc, POINT at, std::vector<std::uint32_t>& band, const RECT* keep = nullptr, Picture* kept = nullptr);
 
+    // Only these parts of the device context (in its coordinates) show the picture; the others are
+    // covered, and the picture's pixels there need not be made.
+    void showOnly(std::span<const RECT> parts) { shownParts_.assign(parts.begin(), parts.end()); }
+
     void begin(int width, int height) override;
     void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) override;
+    const std::vector<PictureArea>* usedAreas() const override { return limited_ ? &usedAreas_ : nullptr; }
 
 private:
     void drawBand();
@@ -34,7 +40,13 @@ private:
     int height_ = 0;
     int bandTop_ = 0;
     int bandRows_ = 0;
+    std::vector<RECT> shownParts_;
+    bool limited_ = false;  // whether only some of the picture is used
+    std::vector<PictureArea> usedAreas_;
 };
+
+// The parts of `area` that none of `covers` covers, as rectangles that do not overlap.
+std::vector<RECT> partsNotCovered(const RECT& area, std::span<const RECT> covers);
 
 // Draws a whole picture with its top-left corner at (x, y).
 void drawWholePicture(HDC dc, const Picture& picture, int x, int y);
