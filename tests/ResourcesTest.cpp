@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nimbora::test {
@@ -287,6 +288,29 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EmbeddedPicture,
                                            PictureCase{"SnowAtTwice", NIMBORA_PICTURE_SNOW_2X, 942, 254},
                                            PictureCase{"AboutAtTwice", NIMBORA_PICTURE_ABOUT_2X, 176, 50}),
                          [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// The restart interval of a JPEG stream, in MCUs; 0 where it has none.
+int restartIntervalOf(std::span<const std::uint8_t> jpeg)
+{
+    std::size_t at = 2;  // after SOI
+    while (at + 6 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xDD) return (jpeg[at + 4] << 8) | jpeg[at + 5];
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// The buttons cover most of the background; short restart intervals let the decoder pass over
+// what they cover without reading it (a row of MCUs is 64 at 96 dpi, 127 at twice the size).
+TEST_F(LauncherFile, TheBackgroundsHaveShortRestartIntervals)
+{
+    for (const auto& [id, longest] : {std::pair{NIMBORA_PICTURE_BACKGROUND, 4}, std::pair{NIMBORA_PICTURE_BACKGROUND_2X, 8}}) {
+        const int interval = restartIntervalOf(resource(RT_RCDATA, id));
+        EXPECT_GT(interval, 0) << "picture " << id;
+        EXPECT_LE(interval, longest) << "picture " << id;
+    }
+}
 
 struct PanelCase {
     const char* name;

@@ -19,8 +19,8 @@ scales; every JPEG is baseline, 8-bit and 4:4:4; and the 2x pictures averaged do
 96-dpi size still show the 96-dpi scene.
 
 Needs Python 3 with Pillow (Debian: python3-pil; when the python3 found first lacks it, the
-script runs itself again with /usr/bin/python3) and the DejaVu fonts (Debian:
-fonts-dejavu-core). Everything is drawn here; no picture is read from anywhere.
+script runs itself again with /usr/bin/python3), the DejaVu fonts (Debian: fonts-dejavu-core)
+and jpegtran (Debian: libjpeg-turbo-progs). Everything is drawn here; no picture is read from anywhere.
 """
 
 import argparse
@@ -28,7 +28,9 @@ import io
 import math
 import os
 import random
+import shutil
 import struct
+import subprocess
 import sys
 from pathlib import Path
 
@@ -61,6 +63,14 @@ JPEG_OPTIONS = {
     1: dict(quality=90, subsampling=0, progressive=False, optimize=False),
     2: dict(quality=92, subsampling=0, progressive=False, optimize=True),
 }
+
+# The background carries a restart marker after every few MCUs (of 8x8 pixels), so that the
+# program can pass over unread the parts of it that its buttons cover. They are added afterwards,
+# without touching a coefficient (jpegtran), so the pixels stay those of the picture as encoded;
+# the Huffman tables are then made to fit it. At 96 dpi a row is 64 MCUs and the buttons leave
+# about 58% of them to pass over in intervals of 4; at twice the size, 58% in intervals of 8,
+# with half as many markers.
+RESTART_INTERVALS = {"background": {1: 4, 2: 8}}
 
 # How far, as a mean over pixels and channels, each 2x picture averaged over 2x2 pixels may be
 # from the 96-dpi one. Measured about 4 for the background, 3 for the fine and rain pictures,
@@ -1260,10 +1270,17 @@ def draw_pictures(scale):
     return {"background": background, **weather_pictures, "about": about_picture(scale)}
 
 
-def jpeg_bytes(image, scale):
+def jpeg_bytes(image, scale, name):
     out = io.BytesIO()
     image.save(out, "JPEG", **JPEG_OPTIONS[scale])
-    return out.getvalue()
+    interval = RESTART_INTERVALS.get(name, {}).get(scale)
+    if interval is None:
+        return out.getvalue()
+    if shutil.which("jpegtran") is None:
+        raise ArtworkError("jpegtran is missing: apt-get install libjpeg-turbo-progs")
+    added = subprocess.run(["jpegtran", "-copy", "none", "-optimize", "-restart", f"{interval}B"],
+                           input=out.getvalue(), capture_output=True, check=True)
+    return added.stdout
 
 
 def check_jpeg_frame(data, size, what):
@@ -1314,7 +1331,7 @@ def artwork():
         drawn[scale] = draw_pictures(scale)
         for name, image in drawn[scale].items():
             path = (folder / f"{name}.jpg").relative_to(ROOT)
-            data = jpeg_bytes(image, scale)
+            data = jpeg_bytes(image, scale, name)
             check_jpeg_frame(data, image.size, str(path))
             files[path] = data
     check_resemblance(drawn)
