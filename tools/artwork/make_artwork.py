@@ -58,7 +58,7 @@ FONT_REGULAR = FONT_DIR / "DejaVuSans.ttf"
 PICTURE_SETS = {1: PICTURES_DIR, 2: PICTURES_DIR / "2x"}
 
 # Baseline and 4:4:4: the program's decoder then gives the same pixels as Windows' own. The
-# 96-dpi pictures keep the options they were made with, so that they stay byte for byte the same.
+# 96-dpi pictures keep the options they were made with, so that their pixels stay the same.
 JPEG_OPTIONS = {
     1: dict(quality=90, subsampling=0, progressive=False, optimize=False),
     2: dict(quality=92, subsampling=0, progressive=False, optimize=True),
