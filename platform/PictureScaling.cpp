@@ -125,11 +125,12 @@ void ScaledRows::begin(int width, int height)
 
 void ScaledRows::noteUsedAreas()
 {
-    newAreas_ = out_.usedAreas();
+    const std::vector<PictureArea>* used = out_.usedAreas();
+    partsOnly_ = used != nullptr;
     usedNewAreas_.clear();
     originalAreas_.clear();
-    if (!newAreas_) return;
-    for (const PictureArea& area : *newAreas_) {
+    if (!used) return;
+    for (const PictureArea& area : *used) {
         const PictureArea inside{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, resampling_.width),
                                  std::min(area.bottom, resampling_.height)};
         if (inside.left >= inside.right || inside.top >= inside.bottom) continue;
@@ -154,7 +155,7 @@ void ScaledRows::noteUsedAreas()
 void ScaledRows::findColumnsInUse(int firstRow, int endRow)
 {
     columnRuns_.clear();
-    if (!newAreas_) {
+    if (!partsOnly_) {
         columnRuns_.push_back({0, resampling_.width});
         return;
     }

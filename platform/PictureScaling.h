@@ -23,7 +23,7 @@ public:
     void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) override;
 
     // The parts of the original that the parts of the new picture in use are derived from.
-    const std::vector<PictureArea>* usedAreas() const override { return newAreas_ ? &originalAreas_ : nullptr; }
+    const std::vector<PictureArea>* usedAreas() const override { return partsOnly_ ? &originalAreas_ : nullptr; }
 
     // Whether every row of the original came, and so every new row went on.
     bool complete() const;
@@ -78,7 +78,7 @@ private:
     int rowsSeen_ = 0;
     // Where the receiver uses only parts of the new picture: those parts, inside it, and the parts of
     // the original they come from. Only the new pixels in use are worked out.
-    const std::vector<PictureArea>* newAreas_ = nullptr;
+    bool partsOnly_ = false;
     std::vector<PictureArea> usedNewAreas_;
     std::vector<PictureArea> originalAreas_;
     struct ColumnRun {
