@@ -78,6 +78,12 @@ TEST(PictureDrawing, UsesThePartsShownAndThePartKept)
     everywhere.begin(100, 80);
     EXPECT_EQ(everywhere.usedAreas(), nullptr) << "shown whole, all of it is used";
 
+    PictureDrawing coveredAll{dc, {10, 20}, band};
+    coveredAll.showOnly({});
+    coveredAll.begin(100, 80);
+    ASSERT_NE(coveredAll.usedAreas(), nullptr);
+    EXPECT_TRUE(coveredAll.usedAreas()->empty()) << "shown nowhere, none of it is used";
+
     PictureDrawing onlyKept{nullptr, {0, 0}, band, &keep, &kept};
     onlyKept.begin(100, 80);
     ASSERT_NE(onlyKept.usedAreas(), nullptr);

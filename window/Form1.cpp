@@ -386,11 +386,11 @@ std::span<const std::uint8_t> Form1::streamOf(const PictureLayout& picture) cons
 
 // Decodes one of the pictures as shown at the window's density, and draws it as it comes.
 void Form1::drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep, Picture* kept,
-                        std::span<const RECT> shownParts)
+                        const std::vector<RECT>* shownParts)
 {
     const PictureLayout& layout = Pictures[indexOf(id)];
     PictureDrawing drawing{dc, at, band_, keep, kept};
-    drawing.showOnly(shownParts);
+    if (shownParts) drawing.showOnly(*shownParts);
     platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_), drawing);
 }
 
@@ -528,12 +528,10 @@ void Form1::onPaint()
     const HDC dc = paint.dc();
     // The controls cover most of the background: only what shows between them is made of it. The
     // label draws its text over the artwork beneath it, which is kept for it as it goes by.
-    std::array<RECT, Form1Controls.size()> controls;
-    std::ranges::transform(Form1Controls, controls.begin(), [&](const ControlLayout& control) { return controlRect(control, dpi_); });
-    const std::vector<RECT> shown = partsNotCovered(paint.area(), controls);
+    const std::vector<RECT> shown = partsNotCovered(paint.area(), visibleControlAreas());
     const RECT label = controlRect(controlNamed(L"Label1"), dpi_);
     labelBackdropDpi_ = 0;
-    drawPicture(dc, Form1Layout.picture, {0, 0}, &label, &labelBackdrop_, shown);
+    drawPicture(dc, Form1Layout.picture, {0, 0}, &label, &labelBackdrop_, &shown);
     labelBackdropDpi_ = dpi_;
     const Resampling background = samplingAt(Pictures[indexOf(Form1Layout.picture)], dpi_);
     RECT client;
@@ -541,6 +539,22 @@ void Form1::onPaint()
     fill(dc, {background.width, 0, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
     fill(dc, {0, background.height, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
     stamps::note(stamps::Painted);
+}
+
+// Where the controls that show are, in the client area: the parts the window's own painting is
+// clipped from.
+std::vector<RECT> Form1::visibleControlAreas() const
+{
+    std::vector<RECT> areas;
+    for (const ControlLayout& control : Form1Controls) {
+        const HWND child = ::GetDlgItem(window_, control.id);
+        if (!child || !::IsWindowVisible(child)) continue;
+        RECT area;
+        ::GetWindowRect(child, &area);
+        ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&area), 2);
+        areas.push_back(area);
+    }
+    return areas;
 }
 
 void Form1::onDpiChanged(int dpi, const RECT& suggested)

@@ -62,8 +62,9 @@ private:
     void drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control);
     std::span<const std::uint8_t> streamOf(const PictureLayout& picture) const;
     void drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep = nullptr, Picture* kept = nullptr,
-                     std::span<const RECT> shownParts = {});
+                     const std::vector<RECT>* shownParts = nullptr);
     void drawButtonPicture(HDC dc, PictureId id, POINT at);
+    std::vector<RECT> visibleControlAreas() const;
 
     // The click handlers.
     void Command1_Click();

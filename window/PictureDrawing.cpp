@@ -36,7 +36,7 @@ void PictureDrawing::begin(int width, int height)
     height_ = height;
     if (dc_) band_.resize(static_cast<std::size_t>(width) * BandRows);
     // Drawn nowhere, or only in some parts: those parts and the one kept are all that is used.
-    limited_ = !dc_ || !shownParts_.empty();
+    limited_ = !dc_ || shownInParts_;
     usedAreas_.clear();
     if (dc_) {
         for (const RECT& part : shownParts_)

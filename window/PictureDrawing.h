@@ -20,9 +20,13 @@ public:
     // `dc` may be null: then the picture is only read for the part it keeps.
     PictureDrawing(HDC dc, POINT at, std::vector<std::uint32_t>& band, const RECT* keep = nullptr, Picture* kept = nullptr);
 
-    // Only these parts of the device context (in its coordinates) show the picture; the others are
-    // covered, and the picture's pixels there need not be made.
-    void showOnly(std::span<const RECT> parts) { shownParts_.assign(parts.begin(), parts.end()); }
+    // Only these parts of the device context (in its coordinates) show the picture, perhaps none;
+    // the others are covered, and the picture's pixels there need not be made.
+    void showOnly(std::span<const RECT> parts)
+    {
+        shownParts_.assign(parts.begin(), parts.end());
+        shownInParts_ = true;
+    }
 
     void begin(int width, int height) override;
     void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) override;
@@ -41,6 +45,7 @@ private:
     int bandTop_ = 0;
     int bandRows_ = 0;
     std::vector<RECT> shownParts_;
+    bool shownInParts_ = false;
     bool limited_ = false;  // whether only some of the picture is used
     std::vector<PictureArea> usedAreas_;
 };
