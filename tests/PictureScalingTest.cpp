@@ -208,12 +208,8 @@ TEST_P(PartsInUseOfADerivedPicture, ComeOnlyFromThePartsOfTheOriginalAskedFor)
     const Picture elsewhere = noise(97, 61, 6);
     Picture partly = original;
     for (int y = 0; y < original.height; ++y) {
-        for (int x = 0; x < original.width; ++x) {
-            const bool inside = std::ranges::any_of(*asked, [&](const PictureArea& area) {
-                return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-            });
-            if (!inside) partly.pixels[static_cast<std::size_t>(y) * partly.width + x] = elsewhere.at(x, y);
-        }
+        for (int x = 0; x < original.width; ++x)
+            if (!insideAny(*asked, x, y)) partly.pixels[static_cast<std::size_t>(y) * partly.width + x] = elsewhere.at(x, y);
     }
     for (int row = 0; row < original.height; ++row)
         scaler.rows(row, 1, partly.pixels.data() + static_cast<std::size_t>(row) * partly.width, static_cast<std::size_t>(partly.width));

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -234,19 +235,35 @@ struct FrameHeader {
     int components = 0;
 };
 
-// The first start-of-frame header of a JPEG stream.
-FrameHeader frameHeaderOf(std::span<const std::uint8_t> jpeg)
+// The first segment before the scan whose marker `wanted` accepts: its marker and what follows its
+// length; marker 0 where there is none.
+struct Segment {
+    int marker = 0;
+    std::span<const std::uint8_t> data;
+};
+
+Segment firstSegment(std::span<const std::uint8_t> jpeg, const std::function<bool(int)>& wanted)
 {
     std::size_t at = 2;  // after SOI
-    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
         const int marker = jpeg[at + 1];
         const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return {marker, jpeg[at + 4], (jpeg[at + 5] << 8) | jpeg[at + 6], (jpeg[at + 7] << 8) | jpeg[at + 8],
-                    jpeg[at + 9]};
+        if (length < 2 || at + 2 + length > jpeg.size()) break;
+        if (wanted(marker)) return {marker, jpeg.subspan(at + 4, length - 2)};
         at += 2 + length;
     }
     return {};
+}
+
+// The first start-of-frame header of a JPEG stream.
+FrameHeader frameHeaderOf(std::span<const std::uint8_t> jpeg)
+{
+    const Segment frame = firstSegment(jpeg, [](int marker) {
+        return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    });
+    if (frame.data.size() < 6) return {};
+    const auto& header = frame.data;
+    return {frame.marker, header[0], (header[1] << 8) | header[2], (header[3] << 8) | header[4], header[5]};
 }
 
 struct PictureCase {
@@ -292,13 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EmbeddedPicture,
 // The restart interval of a JPEG stream, in MCUs; 0 where it has none.
 int restartIntervalOf(std::span<const std::uint8_t> jpeg)
 {
-    std::size_t at = 2;  // after SOI
-    while (at + 6 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
-        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
-        if (jpeg[at + 1] == 0xDD) return (jpeg[at + 4] << 8) | jpeg[at + 5];
-        at += 2 + length;
-    }
-    return 0;
+    const Segment interval = firstSegment(jpeg, [](int marker) { return marker == 0xDD; });
+    return interval.data.size() < 2 ? 0 : (interval.data[0] << 8) | interval.data[1];
 }
 
 // The buttons cover most of the background; short restart intervals let the decoder pass over

@@ -30,18 +30,22 @@ PictureDrawing::PictureDrawing(HDC dc, POINT at, std::vector<std::uint32_t>& ban
     if (kept_) keep_ = *keep;
 }
 
+void PictureDrawing::showOnly(std::span<const RECT> parts)
+{
+    shownAreas_.emplace();
+    for (const RECT& part : parts)
+        shownAreas_->push_back({part.left - at_.x, part.top - at_.y, part.right - at_.x, part.bottom - at_.y});
+}
+
 void PictureDrawing::begin(int width, int height)
 {
     width_ = width;
     height_ = height;
     if (dc_) band_.resize(static_cast<std::size_t>(width) * BandRows);
     // Drawn nowhere, or only in some parts: those parts and the one kept are all that is used.
-    limited_ = !dc_ || shownInParts_;
+    limited_ = !dc_ || shownAreas_;
     usedAreas_.clear();
-    if (dc_) {
-        for (const RECT& part : shownParts_)
-            usedAreas_.push_back({part.left - at_.x, part.top - at_.y, part.right - at_.x, part.bottom - at_.y});
-    }
+    if (dc_ && shownAreas_) usedAreas_ = *shownAreas_;
     if (!kept_) return;
     // The part kept is what of it lies inside the picture.
     RECT whole{0, 0, width, height};

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,11 +23,7 @@ public:
 
     // Only these parts of the device context (in its coordinates) show the picture, perhaps none;
     // the others are covered, and the picture's pixels there need not be made.
-    void showOnly(std::span<const RECT> parts)
-    {
-        shownParts_.assign(parts.begin(), parts.end());
-        shownInParts_ = true;
-    }
+    void showOnly(std::span<const RECT> parts);
 
     void begin(int width, int height) override;
     void rows(int firstRow, int rowCount, const std::uint32_t* pixels, std::size_t stride) override;
@@ -44,8 +41,7 @@ private:
     int height_ = 0;
     int bandTop_ = 0;
     int bandRows_ = 0;
-    std::vector<RECT> shownParts_;
-    bool shownInParts_ = false;
+    std::optional<std::vector<PictureArea>> shownAreas_;  // in the picture's pixels; none: all of it
     bool limited_ = false;  // whether only some of the picture is used
     std::vector<PictureArea> usedAreas_;
 };

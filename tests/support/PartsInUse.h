@@ -36,17 +36,21 @@ private:
 // The parts in use of a picture of a given size.
 using PartsOf = std::function<std::vector<PictureArea>(int width, int height)>;
 
+// Whether pixel (x, y) lies inside any of `areas`.
+inline bool insideAny(const std::vector<PictureArea>& areas, int x, int y)
+{
+    return std::ranges::any_of(areas, [&](const PictureArea& area) {
+        return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+    });
+}
+
 // How many pixels inside `areas` differ between two pictures of the same size.
 inline int differencesInside(const Picture& actual, const Picture& expected, const std::vector<PictureArea>& areas)
 {
     int differences = 0;
     for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            const bool inside = std::ranges::any_of(areas, [&](const PictureArea& area) {
-                return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-            });
-            if (inside && actual.at(x, y) != expected.at(x, y)) ++differences;
-        }
+        for (int x = 0; x < expected.width; ++x)
+            if (insideAny(areas, x, y) && actual.at(x, y) != expected.at(x, y)) ++differences;
     }
     return differences;
 }
