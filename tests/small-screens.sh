@@ -7,9 +7,9 @@
 # made from PREFIX where they are missing (the emulated machine lays them over it), and each back to
 # its first registry after every run, so that nothing of a screen, or of a run that was stopped,
 # stays there.
-#   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM
+#   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM DESKTOP-KEEPER
 set -u
-wine=$1 base=$2 program=$3
+wine=$1 base=$2 program=$3 keeper=$4
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$base/system.reg" ] || { echo "no Wine prefix at $base" >&2; exit 1; }
 
@@ -68,8 +68,10 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
     export NIMBORA_SMALL_SCREEN=${desktop:-$size}
     # The session starts with the density, its background processes away from ctest's output.
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
-    # In the background, so that a signal ends the screen at once.
     if [ -z "$desktop" ]; then
+        # The session's desktop is held for the whole screen, so that the programs below do not
+        # each start it again with their output held open (tools/desktop_keeper).
+        "$wine" "$keeper" </dev/null >/dev/null || { echo "the Wine session on the screen of $size did not make its desktop"; exit 1; }
         # A program started before the session has set up its desktop sees a screen of Wine's own
         # making: on a slow machine the first few may. Up to a minute, on an ordinary machine.
         local tries=0 probe
@@ -83,6 +85,7 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
             sleep 2
         done
         echo "the session showed its screen to the program started ${tries} retries in"
+        # In the background, so that a signal ends the screen at once.
         "$wine" "$program" --gtest_color=no --gtest_filter="$filter" &
         wait $!
         exit $?
