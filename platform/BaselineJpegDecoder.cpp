@@ -967,13 +967,10 @@ private:
         mcuHeight_ = scan.mcuHeight;
         usedMcus_.assign(static_cast<std::size_t>(scan.across) * static_cast<std::size_t>(scan.down), 0);
         for (const PictureArea& area : *areas) {
-            const int left = std::max(area.left, 0);
-            const int top = std::max(area.top, 0);
-            const int right = std::min(area.right, width_);
-            const int bottom = std::min(area.bottom, height_);
-            if (left >= right || top >= bottom) continue;
-            for (int mcuY = top / mcuHeight_; mcuY <= (bottom - 1) / mcuHeight_; ++mcuY)
-                for (int mcuX = left / mcuWidth_; mcuX <= (right - 1) / mcuWidth_; ++mcuX)
+            const PictureArea inside = area.inside(width_, height_);
+            if (inside.empty()) continue;
+            for (int mcuY = inside.top / mcuHeight_; mcuY <= (inside.bottom - 1) / mcuHeight_; ++mcuY)
+                for (int mcuX = inside.left / mcuWidth_; mcuX <= (inside.right - 1) / mcuWidth_; ++mcuX)
                     usedMcus_[static_cast<std::size_t>(mcuY) * scan.across + mcuX] = 1;
         }
         mcusPerRow_ = scan.across;

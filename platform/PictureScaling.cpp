@@ -131,9 +131,8 @@ void ScaledRows::noteUsedAreas()
     originalAreas_.clear();
     if (!used) return;
     for (const PictureArea& area : *used) {
-        const PictureArea inside{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, resampling_.width),
-                                 std::min(area.bottom, resampling_.height)};
-        if (inside.left >= inside.right || inside.top >= inside.bottom) continue;
+        const PictureArea inside = area.inside(resampling_.width, resampling_.height);
+        if (inside.empty()) continue;
         usedNewAreas_.push_back(inside);
         if (copiedRow_ >= 0) {
             originalAreas_.push_back({inside.left + copiedColumn_, inside.top + copiedRow_, inside.right + copiedColumn_,

@@ -1,6 +1,7 @@
 // What of a picture the window decodes when only some of it shows: the parts of the paint area
 // that no control covers, and the part kept for the label.
 
+#include "tests/support/PartsInUse.h"
 #include "window/PictureDrawing.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,6 @@ TEST_P(PartsNotCovered, AreTheAreaLessTheCoversWithoutOverlap)
 INSTANTIATE_TEST_SUITE_P(Cases, PartsNotCovered, ::testing::ValuesIn(kCovers),
                          [](const auto& tested) { return std::string{tested.param.name}; });
 
-std::vector<int> edges(const PictureArea& area) { return {area.left, area.top, area.right, area.bottom}; }
-
 // The parts shown are given where they are on the device context; the picture's own pixels are
 // counted from its corner.
 TEST(PictureDrawing, UsesThePartsShownAndThePartKept)
@@ -70,9 +69,9 @@ TEST(PictureDrawing, UsesThePartsShownAndThePartKept)
     ASSERT_NE(drawing.usedAreas(), nullptr);
     const std::vector<PictureArea>& used = *drawing.usedAreas();
     ASSERT_EQ(used.size(), 3u);
-    EXPECT_EQ(edges(used[0]), std::vector<int>({0, 0, 20, 20}));
-    EXPECT_EQ(edges(used[1]), std::vector<int>({40, 0, 50, 2}));
-    EXPECT_EQ(edges(used[2]), std::vector<int>({5, 6, 100, 9})) << "the part kept, inside the picture";
+    EXPECT_EQ(edgesOf(used[0]), std::vector<int>({0, 0, 20, 20}));
+    EXPECT_EQ(edgesOf(used[1]), std::vector<int>({40, 0, 50, 2}));
+    EXPECT_EQ(edgesOf(used[2]), std::vector<int>({5, 6, 100, 9})) << "the part kept, inside the picture";
 
     PictureDrawing everywhere{dc, {10, 20}, band};
     everywhere.begin(100, 80);
@@ -88,7 +87,7 @@ TEST(PictureDrawing, UsesThePartsShownAndThePartKept)
     onlyKept.begin(100, 80);
     ASSERT_NE(onlyKept.usedAreas(), nullptr);
     ASSERT_EQ(onlyKept.usedAreas()->size(), 1u);
-    EXPECT_EQ(edges(onlyKept.usedAreas()->front()), std::vector<int>({5, 6, 100, 9}));
+    EXPECT_EQ(edgesOf(onlyKept.usedAreas()->front()), std::vector<int>({5, 6, 100, 9}));
     ::DeleteDC(dc);
 }
 

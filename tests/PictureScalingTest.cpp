@@ -233,8 +233,8 @@ TEST(PartsInUseOfADerivedPicture, AskForTheOriginalPixelsTheyCover)
     ASSERT_NE(scaler.usedAreas(), nullptr);
     const std::vector<PictureArea>& asked = *scaler.usedAreas();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(std::vector<int>({asked[0].left, asked[0].top, asked[0].right, asked[0].bottom}), std::vector<int>({4, 0, 6, 2}));
-    EXPECT_EQ(std::vector<int>({asked[1].left, asked[1].top, asked[1].right, asked[1].bottom}), std::vector<int>({1, 2, 4, 4}));
+    EXPECT_EQ(edgesOf(asked[0]), std::vector<int>({4, 0, 6, 2}));
+    EXPECT_EQ(edgesOf(asked[1]), std::vector<int>({1, 2, 4, 4}));
 
     PictureCollector all;  // uses the whole picture: asks for the whole original
     ScaledRows whole{{6, 6, {0, 4, 3}, {0, 4, 3}}, all};

@@ -39,10 +39,11 @@ using PartsOf = std::function<std::vector<PictureArea>(int width, int height)>;
 // Whether pixel (x, y) lies inside any of `areas`.
 inline bool insideAny(const std::vector<PictureArea>& areas, int x, int y)
 {
-    return std::ranges::any_of(areas, [&](const PictureArea& area) {
-        return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-    });
+    return std::ranges::any_of(areas, [&](const PictureArea& area) { return area.contains(x, y); });
 }
+
+// An area's edges, to compare with those expected.
+inline std::vector<int> edgesOf(const PictureArea& area) { return {area.left, area.top, area.right, area.bottom}; }
 
 // How many pixels inside `areas` differ between two pictures of the same size.
 inline int differencesInside(const Picture& actual, const Picture& expected, const std::vector<PictureArea>& areas)
