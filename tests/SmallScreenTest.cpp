@@ -8,6 +8,7 @@
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/LayoutChecks.h"
 #include "tests/support/StandInGame.h"
+#include "tests/support/XDisplay.h"
 #include "window/AboutMessage.h"
 
 #include <gtest/gtest.h>
@@ -95,14 +96,79 @@ bool seesScreen(SIZE screen)
     return seen.cx == screen.cx && seen.cy == screen.cy;
 }
 
-// Whether this program sees the screen it was given. A program started before its new Wine
-// session has set up the desktop sees a screen of Wine's own making, and keeps it: small-screens.sh
-// starts this one until it passes, before it starts the tests.
-TEST(ScreenProbe, SeesTheScreenItWasGiven)
+// --- the launcher as a player starts it ---------------------------------------------------------------
+
+// A visible top-level window whose title begins with the launcher's, of any process.
+HWND launcherWindowOfAnyProcess()
+{
+    HWND found = nullptr;
+    ::EnumWindows(
+        [](HWND window, LPARAM result) {
+            if (!::IsWindowVisible(window) || !windowText(window).starts_with(L"Nimbora 11 demo by ")) return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The part of a picture at that rectangle of its own coordinates; nullopt where it runs outside.
+std::optional<Picture> cutFrom(const Picture& whole, const RECT& part)
+{
+    if (part.left < 0 || part.top < 0 || part.right > whole.width || part.bottom > whole.height) return std::nullopt;
+    Picture cut{part.right - part.left, part.bottom - part.top, {}};
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x) cut.pixels.push_back(whole.at(x, y));
+    return cut;
+}
+
+// small-screens.sh started the launcher from the shell before any other program of a new session,
+// as a player does. What the X server shows of it is what the player sees, whatever Wine reports
+// inside: the whole window on the screen, in its work area, laid out as large as fits there, and
+// ABOUT and the version label on the screen as the window draws them.
+TEST(PlayerStart, TheWholeWindowShowsOnTheXScreenWithAboutAndTheLabel)
 {
     const auto screen = givenScreen();
-    if (!screen) GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
-    EXPECT_TRUE(seesScreen(*screen)) << "it sees a screen of " << primaryMonitor();
+    if (!screen || !::GetEnvironmentVariableW(L"NIMBORA_PLAYER_START", nullptr, 0))
+        GTEST_SKIP() << "run by small-screens.sh, after it started the launcher as a player does";
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = launcherWindowOfAnyProcess()) != nullptr; }, std::chrono::seconds(60)))
+        << "the launcher that small-screens.sh started shows no window";
+    RECT client;
+    ::GetClientRect(window, &client);
+    settledCapture(window, client);
+
+    const RECT xScreen = xdisplay::screen();
+    ASSERT_EQ(sizeOf(xScreen).cx, screen->cx);
+    ASSERT_EQ(sizeOf(xScreen).cy, screen->cy);
+    const RECT xWork = xdisplay::workArea();
+    const auto xWindow = xdisplay::windowTitled("^Nimbora 11 demo by ");
+    ASSERT_TRUE(xWindow) << "the X server shows no window of the launcher";
+    RECT outer;
+    ::GetWindowRect(window, &outer);
+    std::cout << "X screen " << xScreen << ", work area " << xWork << "; the launcher's X window " << *xWindow
+              << ", as Wine reports it " << outer << "\n";
+    EXPECT_EQ(*xWindow, outer) << "the X window is not where Wine says the window is";
+    EXPECT_TRUE(inside(*xWindow, xWork)) << "the X window " << *xWindow << " runs out of the work area " << xWork;
+    const SIZE frame = frameOf(window);
+    EXPECT_EQ(client.bottom, atDensity(DesignedClient, largestFitting(screenDpi(), frame, xWork)).cy)
+        << "not laid out as large as fits in the work area";
+
+    const Picture shown = xdisplay::screenshot();
+    for (const wchar_t* name : {L"Command1", L"Label1"}) {
+        SCOPED_TRACE(narrow(name));
+        const HWND control = ::GetDlgItem(window, designedId(name));
+        RECT onScreen;
+        ::GetWindowRect(control, &onScreen);
+        const auto onX = cutFrom(shown, onScreen);
+        ASSERT_TRUE(onX) << "it lies at " << onScreen << ", not all of it on the X screen";
+        EXPECT_TRUE(samePixels(*onX, capture(window, rectInParentClient(control))))
+            << "the X screen does not show what the window draws there";
+    }
+
+    // The player closes it; the tests that follow start launchers of their own.
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return !::IsWindow(window); })) << "the launcher did not close";
 }
 
 // The launcher in a game folder, on a screen that small-screens.sh made.

@@ -7,11 +7,18 @@
 # made from PREFIX where they are missing (the emulated machine lays them over it), and each back to
 # its first registry after every run, so that nothing of a screen, or of a run that was stopped,
 # stays there.
-#   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM DESKTOP-KEEPER
+#
+# On each private X screen the launcher is first started as a player starts it: from the shell, the
+# first program of a new session, in a game folder. The test program then checks what the X screen
+# shows of it, before its own tests. NIMBORA_PLAYER_STARTS (1 when unset) starts it that many times,
+# each in a new session, to show that it fits every time.
+#   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM DESKTOP-KEEPER LAUNCHER
 set -u
-wine=$1 base=$2 program=$3 keeper=$4
+wine=$1 base=$2 program=$3 keeper=$4 launcher=$5
+player_starts=${NIMBORA_PLAYER_STARTS:-1}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$base/system.reg" ] || { echo "no Wine prefix at $base" >&2; exit 1; }
+[[ $player_starts =~ ^[1-9][0-9]*$ ]] || { echo "NIMBORA_PLAYER_STARTS must be a count, not '$player_starts'" >&2; exit 1; }
 
 # --- one screen, in a subshell of its own ------------------------------------------------------------
 
@@ -41,11 +48,43 @@ start_display() {  # WIDTHxHEIGHT [X,Y,WIDTH,HEIGHT]
     [ -z "${2:-}" ] || xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$2"
 }
 
-end_screen() {
+end_session() {
     wineserver -k 2>/dev/null
     wineserver -w 2>/dev/null
     restore_registry
+}
+
+end_screen() {
+    end_session
+    [ -z "$game" ] || rm -rf "$game"
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+}
+
+# The screen's density, written straight into the registry of a prefix whose session has ended, so
+# that no Wine program has to run before the launcher does.
+set_density() {  # dpi
+    local registry=$WINEPREFIX/user.reg
+    awk -v value="$(printf '"LogPixels"=dword:%08x' "$1")" '
+        /^\[/ { in_desktop = ($0 ~ /^\[Control Panel\\\\Desktop\] /) }
+        in_desktop && /^"LogPixels"=/ { next }
+        { print }
+        in_desktop && /^#time=/ { print value }
+    ' "$registry" > "$registry.new" && mv "$registry.new" "$registry" && grep -q '^"LogPixels"=' "$registry"
+}
+
+# A game folder with the launcher and the presets beside it.
+make_game_folder() {
+    game=$(mktemp -d) || return 1
+    cp "$launcher" "$game/" || return 1
+    local weather
+    for weather in Fine Rain Snow; do
+        printf '[Weather]\r\nType=%s\r\n' "$weather" > "$game/$(echo "$weather" | tr 'A-Z' 'a-z').weather"
+    done
+}
+
+# The launcher started from the shell in its game folder, as the first program of a new session.
+start_as_player() {
+    (cd "$game" && exec "$wine" "./$(basename "$launcher")" </dev/null >/dev/null 2>&1) &
 }
 
 # Runs the test program on one screen; on a Wine desktop of that size where one is given. A Wine
@@ -53,43 +92,39 @@ end_screen() {
 screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine desktop size or ""
     local size=$2 work=$3 dpi=$4 filter=$5 desktop=$6
     export WINEPREFIX=$base-$1
-    xvfb_pid=""
+    xvfb_pid="" game=""
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         rm -rf "$WINEPREFIX" "$WINEPREFIX.partial"
         cp -a "$base" "$WINEPREFIX.partial" && mv "$WINEPREFIX.partial" "$WINEPREFIX" || exit 1
     fi
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-    restore_registry
+    end_session
     trap end_screen EXIT
     trap 'exit 1' INT TERM HUP
     start_display "$size" "$work" || exit 1
-    # The screen the test waits to see: a session just started may not have set up its screens yet.
+    # The screen the test waits to see.
     export NIMBORA_SMALL_SCREEN=${desktop:-$size}
+    if [ -z "$desktop" ]; then
+        make_game_folder || { echo "cannot make a game folder"; exit 1; }
+        local start status=0 tests
+        for start in $(seq "$player_starts"); do
+            [ "$start" -eq 1 ] || end_session
+            set_density "$dpi" || { echo "cannot set the density in $WINEPREFIX/user.reg"; exit 1; }
+            start_as_player
+            # The session's desktop is held for the rest of it, so that the programs below do not each
+            # start it again with their output held open (tools/desktop_keeper). The keeper waits until
+            # the desktop is made, and with it the screen that later programs see.
+            "$wine" "$keeper" </dev/null >/dev/null || { echo "the Wine session on the screen of $size did not make its desktop"; exit 1; }
+            tests="PlayerStart.*"
+            [ "$start" -eq "$player_starts" ] && tests="$tests:$filter"
+            [ "$player_starts" -eq 1 ] || echo "--- start $start of $player_starts"
+            # In the background, so that a signal ends the screen at once.
+            NIMBORA_PLAYER_START=1 "$wine" "$program" --gtest_color=no --gtest_filter="$tests" &
+            wait $! || status=1
+        done
+        exit $status
+    fi
     # The session starts with the density, its background processes away from ctest's output.
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
-    if [ -z "$desktop" ]; then
-        # The session's desktop is held for the whole screen, so that the programs below do not
-        # each start it again with their output held open (tools/desktop_keeper).
-        "$wine" "$keeper" </dev/null >/dev/null || { echo "the Wine session on the screen of $size did not make its desktop"; exit 1; }
-        # A program started before the session has set up its desktop sees a screen of Wine's own
-        # making: on a slow machine the first few may. Up to a minute, on an ordinary machine.
-        local tries=0 probe
-        until probe=$("$wine" "$program" --gtest_color=no --gtest_filter=ScreenProbe.* 2>&1); do
-            tries=$((tries + 1))
-            if [ $tries -ge $((30 * ${NIMBORA_TIME_SCALE:-1})) ]; then
-                echo "the Wine session never showed its screen of $size; the last look:"
-                echo "$probe" | grep -E -A3 'Failure' | tr -d '\r'
-                exit 1
-            fi
-            sleep 2
-        done
-        echo "the session showed its screen to the program started ${tries} retries in"
-        # In the background, so that a signal ends the screen at once.
-        "$wine" "$program" --gtest_color=no --gtest_filter="$filter" &
-        wait $!
-        exit $?
-    fi
     local report
     report=$(mktemp)
     "$wine" explorer /desktop="nimbora,$desktop" "$program" --gtest_color=no --gtest_filter="$filter" \
