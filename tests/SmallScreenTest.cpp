@@ -98,17 +98,18 @@ bool seesScreen(SIZE screen)
 
 // --- the launcher as a player starts it ---------------------------------------------------------------
 
+BOOL CALLBACK findLauncherWindow(HWND window, LPARAM result)
+{
+    if (!::IsWindowVisible(window) || !windowText(window).starts_with(L"Nimbora 11 demo by ")) return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
 // A visible top-level window whose title begins with the launcher's, of any process.
 HWND launcherWindowOfAnyProcess()
 {
     HWND found = nullptr;
-    ::EnumWindows(
-        [](HWND window, LPARAM result) {
-            if (!::IsWindowVisible(window) || !windowText(window).starts_with(L"Nimbora 11 demo by ")) return TRUE;
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumWindows(findLauncherWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
