@@ -133,7 +133,7 @@ TEST(PlayerStart, TheWholeWindowShowsOnTheXScreenWithAboutAndTheLabel)
     if (!screen || !::GetEnvironmentVariableW(L"NIMBORA_PLAYER_START", nullptr, 0))
         GTEST_SKIP() << "run by small-screens.sh, after it started the launcher as a player does";
     HWND window = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (window = launcherWindowOfAnyProcess()) != nullptr; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(waitUntil([&] { return (window = launcherWindowOfAnyProcess()) != nullptr; }))
         << "the launcher that small-screens.sh started shows no window";
     RECT client;
     ::GetClientRect(window, &client);

@@ -82,9 +82,20 @@ make_game_folder() {
     done
 }
 
-# The launcher started from the shell in its game folder, as the first program of a new session.
+# The launcher started from the shell in its game folder, as the first program of a new session. A
+# player starts nothing else meanwhile: what follows waits until its window shows on the X screen.
 start_as_player() {
     (cd "$game" && exec "$wine" "./$(basename "$launcher")" </dev/null >/dev/null 2>&1) &
+    local launcher_pid=$! tenths
+    # 30 s on an ordinary machine.
+    for ((tenths = 0; tenths < 300 * ${NIMBORA_TIME_SCALE:-1}; tenths++)); do
+        xdotool search --onlyvisible --name '^Nimbora 11 demo by' >/dev/null 2>&1 && return 0
+        kill -0 $launcher_pid 2>/dev/null || { echo "the launcher ended without showing its window"; return 1; }
+        sleep 0.1
+    done
+    echo "the launcher showed no window in $((tenths / 10)) s; the X screen holds:"
+    xwininfo -root -tree | grep -E '^ +0x' | head -n 20
+    return 1
 }
 
 # Runs the test program on one screen; on a Wine desktop of that size where one is given. A Wine
@@ -109,7 +120,7 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
         for start in $(seq "$player_starts"); do
             [ "$start" -eq 1 ] || end_session
             set_density "$dpi" || { echo "cannot set the density in $WINEPREFIX/user.reg"; exit 1; }
-            start_as_player
+            start_as_player || exit 1
             # The session's desktop is held for the rest of it, so that the programs below do not each
             # start it again with their output held open (tools/desktop_keeper). The keeper waits until
             # the desktop is made, and with it the screen that later programs see.

@@ -58,7 +58,7 @@ for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do
 done
 
 step "running the tests"
-export NIMBORA_TIME_SCALE=$TIME_SCALE
+export NIMBORA_TIME_SCALE=$TIME_SCALE NIMBORA_PLAYER_STARTS=${PLAYER_STARTS:-1}
 # Straight to a file: a pipe would be held open by Wine's background processes.
 # shellcheck disable=SC2086
 ctest --test-dir "$BUILD_DIR" --output-on-failure $CTEST_ARGS > "$exchange/ctest.log" 2>&1
