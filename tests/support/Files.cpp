@@ -117,7 +117,8 @@ fs::path sourceFolder()
     }
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds shortestPause)
 {
     const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     for (;;) {
@@ -127,7 +128,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         if (now >= deadline) return false;
         // A check that takes long (a look at the screen, on a slow machine) is made less often, so
         // that the waiting leaves the processor to what it waits for.
-        const std::chrono::steady_clock::duration shortest = std::chrono::milliseconds(10);
+        const std::chrono::steady_clock::duration shortest = shortestPause;
         std::this_thread::sleep_for(std::max(shortest, now - checked));
     }
 }

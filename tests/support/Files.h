@@ -55,8 +55,10 @@ fs::path programFolder();
 fs::path sourceFolder();
 
 // Polls the condition until it holds or the time is up; returns whether it held. The time is that
-// of an ordinary machine, stretched by timeScale().
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// of an ordinary machine, stretched by timeScale(). A wait for something that lasts only some
+// milliseconds (a copy under way) may look more often than the usual pause allows.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+               std::chrono::milliseconds shortestPause = std::chrono::milliseconds(10));
 
 // Text for a test's messages, in UTF-8; never throws.
 std::string narrow(std::wstring_view text);
