@@ -75,6 +75,7 @@ protected:
 TEST_F(CopyEndedFromOutside, LeavesTheOldOrTheNewSettingsAndNoOtherFile)
 {
     int cutShort = 0;
+    std::string writtenAtEnds;  // whole MiB of the new file as last seen before each end
     for (int end = 0; end < Ends; ++end) {
         SCOPED_TRACE("ended once " + std::to_string(end) + " tenths of the copy were written");
         writeBytes(game / L"rna.ini", OldSettings);
@@ -87,8 +88,9 @@ TEST_F(CopyEndedFromOutside, LeavesTheOldOrTheNewSettingsAndNoOtherFile)
         const UniqueKernelHandle thread{started.hThread};
         const auto hasEnded = [&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; };
         // Looked at closely: the whole copy takes some tens of milliseconds.
+        std::optional<std::uint64_t> written;
         const bool reached = waitUntil([&] {
-            const auto written = newCopySize(game.path());
+            written = newCopySize(game.path());
             return (written && *written >= endAt) || hasEnded();
         }, 20s, 1ms);
         ASSERT_TRUE(reached) << "the copy made no new file, nor did it end";
@@ -106,6 +108,7 @@ TEST_F(CopyEndedFromOutside, LeavesTheOldOrTheNewSettingsAndNoOtherFile)
         for (const auto& name : left) {
             if (!gameFiles.contains(name)) fs::remove(game / name);
         }
+        writtenAtEnds += (writtenAtEnds.empty() ? "" : " ") + (written ? std::to_string(*written >> 20) : "-");
         if (exitCode == EndedFromOutside) {
             if (settings == OldSettings) ++cutShort;
         } else {
@@ -113,7 +116,8 @@ TEST_F(CopyEndedFromOutside, LeavesTheOldOrTheNewSettingsAndNoOtherFile)
             EXPECT_TRUE(settings == rain) << "the copy ended by itself without putting the preset in place";
         }
     }
-    std::cout << cutShort << " of " << Ends << " copies were ended before the preset was in place\n";
+    std::cout << cutShort << " of " << Ends << " copies were ended before the preset was in place; MiB written "
+              << "when last seen before each end: " << writtenAtEnds << "\n";
     // Ends that all come after the copy would test nothing.
     EXPECT_GE(cutShort, Ends / 2) << "the copy is over too soon here for the ends to fall inside it";
 }
