@@ -65,10 +65,13 @@ bool renameReplacing(HANDLE file, const std::wstring& newPath)
     return ::SetFileInformationByHandle(file, FileRenameInfo, &info, static_cast<DWORD>(bytes));
 }
 
-// The new copy while it is being written. From the moment it exists until it is renamed, it is
-// marked for deletion, so that it cannot outlive this process: should the launcher be ended from
-// outside or crash mid-copy, the system closes the handle and the file goes with it. (A file
-// opened with FILE_FLAG_DELETE_ON_CLOSE would go too, but that mark cannot be lifted again.)
+// The new copy while it is being written. From just after it is made until just before it is
+// renamed, it is marked for deletion, so that it cannot outlive this process: should the launcher
+// be ended from outside or crash mid-copy, the system closes the handle and the file goes with it.
+// Two instants of one system call each remain, in which an ended process leaves the file: between
+// making it and marking it (an empty file), and between lifting the mark and the rename (the whole
+// copy). No order of calls closes them: a file made already marked (FILE_FLAG_DELETE_ON_CLOSE)
+// cannot be unmarked before Windows 10, and one renamed while marked would take the settings with it.
 class PendingCopy {
 public:
     static PendingCopy createBeside(const CopyNames& names)
@@ -112,9 +115,7 @@ public:
 
     HANDLE handle() const noexcept { return file_.get(); }
 
-    // Renames the complete, flushed copy over the destination. The mark is lifted just for the
-    // rename: the other order would delete the settings themselves if the process ended in
-    // between. Ended in that instant, the process leaves the whole copy behind, nothing worse.
+    // Renames the complete, flushed copy over the destination, the mark lifted just for the rename.
     void putInPlace(const CopyNames& names)
     {
         for (int attempt = 1;; ++attempt) {

@@ -284,7 +284,8 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
 
 // Ended from outside while it copies (the task manager, a crash), the launcher leaves the old
 // settings or the new ones, and no file of its own: the new copy goes with its process. The preset
-// is large, so that the copy takes tens of milliseconds (tests/CopyEndedFromOutsideTest.cpp ends
+// is large, so that the copy takes tens of milliseconds, and the launcher is ended once its new
+// file has its first bytes, and so is marked for deletion (tests/CopyEndedFromOutsideTest.cpp ends
 // copies at moments spread over them).
 TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
 {
@@ -293,12 +294,11 @@ TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
     writeBytes(game / L"rna.ini", OldSettings);
     start();
     clickCentreOf(control(Command3));
-    const auto copying = [&] {
-        return std::ranges::any_of(entries(), [](const std::wstring& name) { return name.ends_with(L".tmp"); });
-    };
-    ASSERT_TRUE(waitUntil([&] { return copying() || launcher->programsStarted() > 0; }, 20s, 1ms))
-        << "the click did not start a copy";
-    const bool endedWhileCopying = copying();
+    std::optional<std::uintmax_t> written;
+    ASSERT_TRUE(waitUntil([&] {
+        written = newSettingsCopySize(game.path());
+        return (written && *written > 0) || launcher->programsStarted() > 0;
+    }, 20s, 1ms)) << "the click did not start a copy";
     ASSERT_TRUE(launcher->end()) << "the launcher did not end";
 
     const std::string settings = fileContent(game / L"rna.ini");
@@ -307,7 +307,8 @@ TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
     std::set<std::wstring> gameFiles{L"fine.weather", L"rain.weather", L"snow.weather", L"fifa.exe", L"rna.ini"};
     if (launcher->programsStarted() > 0) gameFiles.insert(L"game-starts.log");
     EXPECT_EQ(entries(), gameFiles);
-    EXPECT_TRUE(endedWhileCopying) << "the copy was over before the launcher was ended: this tested nothing";
+    EXPECT_TRUE(written && *written < largeRain.size())
+        << "the copy was over before the launcher was ended: this tested nothing";
 }
 
 TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)

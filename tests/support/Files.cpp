@@ -1,5 +1,6 @@
 #include "tests/support/Files.h"
 
+#include "platform/UniqueHandle.h"
 #include "tests/support/Leftovers.h"
 
 #include <windows.h>
@@ -89,6 +90,22 @@ std::set<std::wstring> entriesOf(const fs::path& folder)
     std::set<std::wstring> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().wstring());
     return names;
+}
+
+namespace {
+struct FindTraits {
+    using Type = HANDLE;
+    static Type empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(Type search) noexcept { ::FindClose(search); }
+};
+} // namespace
+
+std::optional<std::uintmax_t> newSettingsCopySize(const fs::path& folder)
+{
+    WIN32_FIND_DATAW found{};
+    const UniqueHandle<FindTraits> search{::FindFirstFileW((folder / L"rna.ini.*.tmp").c_str(), &found)};
+    if (!search) return std::nullopt;
+    return (std::uintmax_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
 }
 
 std::string patternBytes(std::size_t size, unsigned seed)

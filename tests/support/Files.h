@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,6 +45,11 @@ void copyReplacing(const fs::path& source, const fs::path& destination);
 
 // The names of the entries in a folder.
 std::set<std::wstring> entriesOf(const fs::path& folder);
+
+// The size of the new copy that the launcher's copy writes beside "rna.ini" in the folder
+// ("rna.ini.<process>-<tick>.tmp"), as the folder lists it, if there is one: the copy holds the
+// file open without sharing, so the folder is all there is to ask.
+std::optional<std::uintmax_t> newSettingsCopySize(const fs::path& folder);
 
 // Bytes that are the same on every run, for content that must survive a copy unchanged.
 std::string patternBytes(std::size_t size, unsigned seed);
