@@ -3,6 +3,8 @@
 #include "platform/SystemError.h"
 #include "platform/UniqueHandle.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +40,38 @@ struct CopyNames {
     std::vector<std::wstring> operands() const { return {std::wstring{source}, std::wstring{destination}}; }
 };
 
-// The new copy while it is being written: deleted again unless it was put in place.
+// Sets or lifts the delete disposition: while it is set, the system removes the file as its last
+// handle closes, whoever or whatever closes it.
+bool markForDeletion(HANDLE file, bool deleteOnClose)
+{
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleteOnClose)};
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Renames the open file, replacing whatever has the new name. Through the handle, not by name, so
+// that the file renamed is the one that was written, still open and never without an owner.
+bool renameReplacing(HANDLE file, const std::wstring& newPath)
+{
+    // FILE_RENAME_INFO ends in the name; it is allocated as an array of itself, large enough for
+    // the name and its terminating null, so that it is suitably aligned.
+    const std::size_t nameBytes = newPath.size() * sizeof(wchar_t);
+    const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    std::vector<FILE_RENAME_INFO> buffer((bytes + sizeof(FILE_RENAME_INFO) - 1) / sizeof(FILE_RENAME_INFO));
+    FILE_RENAME_INFO& info = buffer.front();
+    info.ReplaceIfExists = TRUE;
+    info.RootDirectory = nullptr;
+    info.FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info.FileName, newPath.c_str(), nameBytes + sizeof(wchar_t));
+    return ::SetFileInformationByHandle(file, FileRenameInfo, &info, static_cast<DWORD>(bytes));
+}
+
+// The new copy while it is being written. From just after it is made until just before it is
+// renamed, it is marked for deletion, so that it cannot outlive this process: should the launcher
+// be ended from outside or crash mid-copy, the system closes the handle and the file goes with it.
+// Two instants of one system call each remain, in which an ended process leaves the file: between
+// making it and marking it (an empty file), and between lifting the mark and the rename (the whole
+// copy). No order of calls closes them: a file made already marked (FILE_FLAG_DELETE_ON_CLOSE)
+// cannot be unmarked before Windows 10, and one renamed while marked would take the settings with it.
 class PendingCopy {
 public:
     static PendingCopy createBeside(const CopyNames& names)
@@ -47,43 +80,62 @@ public:
         const std::wstring stem = names.destinationPath + L"." + decimalText(::GetCurrentProcessId()) + L"-";
         for (unsigned attempt = 0;; ++attempt) {
             std::wstring path = stem + decimalText(::GetTickCount() + attempt) + L".tmp";
-            UniqueFile file{::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                          nullptr)};
-            if (file) return PendingCopy{std::move(path), std::move(file)};
+            // DELETE access is what lets the handle set the delete disposition and rename the file.
+            UniqueFile file{::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr)};
+            if (file) {
+                PendingCopy copy{std::move(path), std::move(file)};
+                if (!markForDeletion(copy.handle(), true)) {
+                    // A file system that cannot delete on close: the copy is not made at all.
+                    const DWORD error = ::GetLastError();
+                    names.failOnDestination(Operation::WriteDestination, error);
+                }
+                copy.marked_ = true;
+                return copy;
+            }
             const DWORD error = ::GetLastError();
             if (error != ERROR_FILE_EXISTS || attempt == 100) names.failOnDestination(Operation::WriteDestination, error);
         }
     }
 
-    // The moved-from copy must forget its path, or its destructor would delete the file.
     PendingCopy(PendingCopy&& other) noexcept
-        : path_(std::exchange(other.path_, std::wstring{})), file_(std::move(other.file_))
+        : path_(std::move(other.path_)), file_(std::move(other.file_)), marked_(other.marked_)
     {
     }
     PendingCopy& operator=(PendingCopy&&) = delete;
+    // Not put in place: closing the marked handle deletes the file. Should the mark be missing
+    // (it could not be set, or set again after a refused rename), the file is deleted by name.
     ~PendingCopy()
     {
+        if (!file_) return;
+        const bool deletedOnClose = marked_ || markForDeletion(file_.get(), true);
         file_.reset();
-        if (!path_.empty()) ::DeleteFileW(path_.c_str());
+        if (!deletedOnClose) ::DeleteFileW(path_.c_str());
     }
 
     HANDLE handle() const noexcept { return file_.get(); }
 
-    // Closes the file, then moves it over the destination; the rename can only happen once no
-    // handle is open on the file.
+    // Renames the complete, flushed copy over the destination, the mark lifted just for the rename.
     void putInPlace(const CopyNames& names)
     {
-        file_.reset();
         for (int attempt = 1;; ++attempt) {
-            if (::MoveFileExW(path_.c_str(), names.destinationPath.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                break;
+            if (marked_) {
+                if (!markForDeletion(file_.get(), false)) {
+                    const DWORD error = ::GetLastError();
+                    names.failOnDestination(Operation::ReplaceDestination, error);
+                }
+                marked_ = false;
+            }
+            if (renameReplacing(file_.get(), names.destinationPath)) break;
             const DWORD error = ::GetLastError();
+            // Marked again while it waits, so that a process ended during the wait leaves nothing.
+            marked_ = markForDeletion(file_.get(), true);
             if (!mayPassSoon(error) || attempt == ReplaceAttempts)
                 names.failOnDestination(Operation::ReplaceDestination, error);
             ::Sleep(ReplaceRetryDelayMs);
         }
-        path_.clear();
+        // The handle now stands for the destination itself, unmarked: closing it keeps the file.
+        file_.reset();
     }
 
 private:
@@ -91,6 +143,7 @@ private:
 
     std::wstring path_;
     UniqueFile file_;
+    bool marked_ = false;
 };
 
 UniqueFile openSource(const CopyNames& names)

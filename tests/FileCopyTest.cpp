@@ -1,3 +1,4 @@
+#include "platform/ErrorReport.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
@@ -6,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -180,34 +182,55 @@ TEST(FileCopyNames, WorksInAFolderWithSpacesAndNonAsciiLetters)
     fs::current_path(previous);
 }
 
-// The build mounts a small file system for this test where it is allowed to, names it in
-// NIMBORA_SMALL_DISK and marks it with a file.
-TEST(FileCopyDiskFull, KeepsTheOldSettingsAndLeavesNoTemporaryFile)
+// Folders that cannot take the new copy beside "rna.ini": file systems that the build mounts where
+// it is allowed to (tests/small-disk.sh), each with a game folder holding the old settings, names in
+// an environment variable and marks with a file.
+struct UnwritableFolder {
+    const char* name;
+    const wchar_t* variable;
+    const wchar_t* marker;
+    std::vector<DWORD> codes;
+    const wchar_t* reason;  // as the report to the player gives it
+};
+
+class FileCopyIntoUnwritableFolder : public ::testing::TestWithParam<UnwritableFolder> {};
+
+TEST_P(FileCopyIntoUnwritableFolder, ReportsTheSettingsKeepsThemAndLeavesNothing)
 {
-    wchar_t smallDisk[MAX_PATH] = {};
-    if (::GetEnvironmentVariableW(L"NIMBORA_SMALL_DISK", smallDisk, MAX_PATH) == 0 ||
-        !fs::exists(fs::path(smallDisk) / L"small-disk.marker"))
-        GTEST_SKIP() << "no small disk to fill here (mounting one needs root): disk-full behaviour not tested";
+    const UnwritableFolder& folder = GetParam();
+    std::wstring disk(MAX_PATH, L'\0');
+    disk.resize(::GetEnvironmentVariableW(folder.variable, disk.data(), MAX_PATH));
+    if (disk.empty() || disk.size() >= MAX_PATH || !fs::exists(fs::path(disk) / folder.marker))
+        GTEST_SKIP() << "no such file system here (mounting one needs root): not tested";
 
     const TemporaryFolder source;
     const fs::path preset = source / Preset;
     writeBytes(preset, patternBytes(1024 * 1024, 11));  // larger than the whole small disk
-
-    const fs::path game = fs::path(smallDisk) / (L"game-" + std::to_wstring(::GetCurrentProcessId()));
-    fs::create_directory(game);
-    writeBytes(game / Settings, "old settings");
+    const fs::path game = fs::path(disk) / L"game";
+    const auto entriesBefore = entriesOf(game);
     Win32Platform platform{L"Nimbora 11 demo"};
     try {
         platform.copyFile(preset.wstring(), (game / Settings).wstring());
         ADD_FAILURE() << "the copy did not fail";
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.operation(), Operation::WriteDestination);
-        EXPECT_TRUE(error.code() == ERROR_DISK_FULL || error.code() == ERROR_HANDLE_DISK_FULL) << error.code();
+        EXPECT_NE(std::ranges::find(folder.codes, error.code()), folder.codes.end()) << "error " << error.code();
+        EXPECT_EQ(fs::path(error.fullPath()), game / Settings);
+        const std::wstring report = errorReportText(error, L"switch to Rain");
+        EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because " + std::wstring{folder.reason})) << narrow(report);
+        EXPECT_NE(report.find((game / Settings).wstring()), std::wstring::npos) << narrow(report);
     }
     EXPECT_EQ(fileContent(game / Settings), "old settings");
-    EXPECT_EQ(entriesOf(game), std::set<std::wstring>{L"rna.ini"});
-    fs::remove_all(game);
+    EXPECT_EQ(entriesOf(game), entriesBefore) << "a file was left behind or removed";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FileCopyIntoUnwritableFolder,
+    ::testing::Values(UnwritableFolder{"OnAFullDisk", L"NIMBORA_SMALL_DISK", L"small-disk.marker",
+                                       {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}, L"the disk is full."},
+                      UnwritableFolder{"ReadOnly", L"NIMBORA_READ_ONLY_DISK", L"read-only.marker",
+                                       {ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT}, L"the game folder is not writable."}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 } // namespace
 } // namespace nimbora::test

@@ -282,6 +282,35 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
     EXPECT_EQ(starts[0].settings, asRecorded(RainPreset)) << "the game started before its settings were in place";
 }
 
+// Ended from outside while it copies (the task manager, a crash), the launcher leaves the old
+// settings or the new ones, and no file of its own: the new copy goes with its process. The preset
+// is large, so that the copy takes tens of milliseconds, and the launcher is ended once its new
+// file has its first bytes, and so is marked for deletion (tests/CopyEndedFromOutsideTest.cpp ends
+// copies at moments spread over them).
+TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
+{
+    const std::string largeRain = RainPreset + patternBytes(24 * 1024 * 1024, 9);
+    writeBytes(game / L"rain.weather", largeRain);
+    writeBytes(game / L"rna.ini", OldSettings);
+    start();
+    clickCentreOf(control(Command3));
+    std::optional<std::uintmax_t> written;
+    ASSERT_TRUE(waitUntil([&] {
+        written = newSettingsCopySize(game.path());
+        return (written && *written > 0) || launcher->programsStarted() > 0;
+    }, 20s, 1ms)) << "the click did not start a copy";
+    ASSERT_TRUE(launcher->end()) << "the launcher did not end";
+
+    const std::string settings = fileContent(game / L"rna.ini");
+    EXPECT_TRUE(settings == OldSettings || settings == largeRain)
+        << "rna.ini is neither the old file nor the new one: " << settings.size() << " bytes";
+    std::set<std::wstring> gameFiles{L"fine.weather", L"rain.weather", L"snow.weather", L"fifa.exe", L"rna.ini"};
+    if (launcher->programsStarted() > 0) gameFiles.insert(L"game-starts.log");
+    EXPECT_EQ(entries(), gameFiles);
+    EXPECT_TRUE(written && *written < largeRain.size())
+        << "the copy was over before the launcher was ended: this tested nothing";
+}
+
 TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
 {
     // Two hundred on an ordinary machine. On a much slower one, where each game start takes seconds,

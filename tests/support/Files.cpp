@@ -1,5 +1,6 @@
 #include "tests/support/Files.h"
 
+#include "platform/UniqueHandle.h"
 #include "tests/support/Leftovers.h"
 
 #include <windows.h>
@@ -91,6 +92,22 @@ std::set<std::wstring> entriesOf(const fs::path& folder)
     return names;
 }
 
+namespace {
+struct FindTraits {
+    using Type = HANDLE;
+    static Type empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(Type search) noexcept { ::FindClose(search); }
+};
+} // namespace
+
+std::optional<std::uintmax_t> newSettingsCopySize(const fs::path& folder)
+{
+    WIN32_FIND_DATAW found{};
+    const UniqueHandle<FindTraits> search{::FindFirstFileW((folder / L"rna.ini.*.tmp").c_str(), &found)};
+    if (!search) return std::nullopt;
+    return (std::uintmax_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+}
+
 std::string patternBytes(std::size_t size, unsigned seed)
 {
     std::string bytes(size, '\0');
@@ -117,7 +134,8 @@ fs::path sourceFolder()
     }
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds shortestPause)
 {
     const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     for (;;) {
@@ -127,7 +145,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         if (now >= deadline) return false;
         // A check that takes long (a look at the screen, on a slow machine) is made less often, so
         // that the waiting leaves the processor to what it waits for.
-        const std::chrono::steady_clock::duration shortest = std::chrono::milliseconds(10);
+        const std::chrono::steady_clock::duration shortest = shortestPause;
         std::this_thread::sleep_for(std::max(shortest, now - checked));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -45,6 +46,11 @@ void copyReplacing(const fs::path& source, const fs::path& destination);
 // The names of the entries in a folder.
 std::set<std::wstring> entriesOf(const fs::path& folder);
 
+// The size of the new copy that the launcher's copy writes beside "rna.ini" in the folder
+// ("rna.ini.<process>-<tick>.tmp"), as the folder lists it, if there is one: the copy holds the
+// file open without sharing, so the folder is all there is to ask.
+std::optional<std::uintmax_t> newSettingsCopySize(const fs::path& folder);
+
 // Bytes that are the same on every run, for content that must survive a copy unchanged.
 std::string patternBytes(std::size_t size, unsigned seed);
 
@@ -55,8 +61,10 @@ fs::path programFolder();
 fs::path sourceFolder();
 
 // Polls the condition until it holds or the time is up; returns whether it held. The time is that
-// of an ordinary machine, stretched by timeScale().
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// of an ordinary machine, stretched by timeScale(). A wait for something that lasts only some
+// milliseconds (a copy under way) may look more often than the usual pause allows.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+               std::chrono::milliseconds shortestPause = std::chrono::milliseconds(10));
 
 // Text for a test's messages, in UTF-8; never throws.
 std::string narrow(std::wstring_view text);

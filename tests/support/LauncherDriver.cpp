@@ -260,6 +260,12 @@ HWND RunningLauncher::waitForMessageBox(std::chrono::milliseconds timeout) const
 
 bool RunningLauncher::hasMessageBox() const { return visibleWindowOf(processId_, L"#32770") != nullptr; }
 
+bool RunningLauncher::end() const
+{
+    ::TerminateProcess(process_.get(), 1);
+    return waitForExit(std::chrono::seconds(10)).has_value();
+}
+
 std::optional<DWORD> RunningLauncher::waitForExit(std::chrono::milliseconds timeout) const
 {
     if (::WaitForSingleObject(process_.get(), static_cast<DWORD>(scaled(timeout).count())) != WAIT_OBJECT_0)

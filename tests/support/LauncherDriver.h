@@ -54,6 +54,9 @@ public:
     // A visible message box of the launcher's, once one is open.
     HWND waitForMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     bool hasMessageBox() const;
+    // Ends the launcher from outside, as the task manager does, and waits until it has ended; the
+    // games it started run on. Returns whether it ended within the time.
+    bool end() const;
     // The exit code once the process has ended within the time.
     std::optional<DWORD> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     // How many handles the launcher's process holds open.
