@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 runner=$(cd "$here/../../tools/vm" && pwd)/run-i686-tests
 command -v cpio >/dev/null && command -v dpkg-deb >/dev/null || { echo "cpio or dpkg-deb is missing: skipped"; exit 77; }
 
-work=$(mktemp -d)
+work=$(mktemp -d /tmp/nimbora-fake-machine.XXXXXX)
 trap 'pkill -f "$work/" 2>/dev/null; umount "$work/small-cache" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 check() {  # description, command...
@@ -46,12 +46,30 @@ cp "$work/kernel.deb" ./linux-image-9.9.9-fake-amd64_9.9.9-1_amd64.deb
 EOF
 printf '#!/bin/sh\n' > "$work/bin/busybox"
 
-# The fake machine: finds the exchange folder among its arguments, then does what FAKE_MACHINE says.
+# The fake machine: finds its shares among its arguments as qemu reads them, then does what
+# FAKE_MACHINE says. In "mounts" it makes the machine's file system as the machine's init does, in a
+# mount namespace of its own with its shares bound where 9p would mount them, and looks at what the
+# job would find there.
 cat > "$work/bin/fake-qemu" <<'EOF'
 #!/bin/bash
-for argument in "$@"; do
-    case $argument in *mount_tag=exchange*) exchange=${argument#*path=}; exchange=${exchange%%,*} ;; esac
+# The value of key= in one of qemu's options, where a doubled comma stands for a comma.
+option_value() {  # option, key
+    local text=${1//,,/$'\x01'} field fields
+    IFS=, read -ra fields <<< "$text"
+    for field in "${fields[@]}"; do
+        [[ $field == "$2="* ]] && { field=${field#*=}; printf '%s' "${field//$'\x01'/,}"; return 0; }
+    done
+    return 1
+}
+declare -A shares
+arguments=("$@")
+for ((i = 0; i < ${#arguments[@]}; i++)); do
+    case ${arguments[i]} in
+        -virtfs) shares[$(option_value "${arguments[i + 1]}" mount_tag)]=$(option_value "${arguments[i + 1]}" path) ;;
+        -append) printf '%s' "${arguments[i + 1]}" > "$FAKE_STATE/kernel-command-line" ;;
+    esac
 done
+exchange=${shares[exchange]}
 echo $$ > "$FAKE_STATE/machine.pid"
 cp "$exchange/job.env" "$FAKE_STATE/job.env"
 . "$exchange/job.env"
@@ -75,18 +93,51 @@ case $FAKE_MACHINE in
             echo "67% tests passed, 1 tests failed out of 3" > "$exchange/ctest.log"; echo 8 > "$exchange/ctest-status"
         fi
         step "done" ;;
+    mounts)
+        for tag in hostroot build exchange; do printf '%s' "${shares[$tag]}" > "$FAKE_STATE/share-$tag"; done
+        SHARE_HOSTROOT=${shares[hostroot]} SHARE_BUILD=${shares[build]} SHARE_EXCHANGE=$exchange \
+            unshare -m bash "$FAKE_MACHINE_SIDE"
+        step "running the tests"
+        echo "100% tests passed, 0 tests failed out of 1" > "$exchange/ctest.log"; echo 0 > "$exchange/ctest-status"
+        step "done" ;;
 esac
+EOF
+# The machine's side of "mounts", in a mount namespace of its own: the real init's steps, with the
+# 9p shares bound from the folders they name; then, from inside the machine's root, what the job sees.
+cat > "$work/machine-side.sh" <<'EOF'
+set -u
+mount --make-rprivate /
+give_up() { echo "$*" > "$FAKE_STATE/gave-up"; exit 1; }
+MACHINE=$FAKE_STATE/machine
+mkdir -p "$MACHINE" && mount -t tmpfs tmpfs "$MACHINE" || give_up "no room for the machine"
+. "$RUNNER_DIR/machine-mounts.sh"
+share() {  # tag, where, options
+    local from=SHARE_${1^^}
+    mkdir -p "$2" && mount --rbind "${!from}" "$2" || return 1
+    [[ ,$3, != *,ro,* ]] || mount -o remount,bind,ro "$2"
+}
+share exchange "$MACHINE/exchange" cache=none || give_up "cannot mount the exchange folder"
+read_job_paths "$MACHINE/exchange" || give_up "the host gave no checkout or build tree"
+make_root_fs
+mount_job_trees
+chroot "$new" /bin/bash -c '
+    [ -f "$0/tools/vm/guest-job.sh" ] || echo "no checkout at $0"
+    touch "$1/written-in-the-machine" || echo "the build tree at $1 cannot be written"
+    ! touch "$0/tools/written-in-the-machine" 2>/dev/null || echo "the checkout at $0 can be written"
+    [ ! -e "$2" ] || echo "/tmp is not the machine'"'"'s own: it holds $2"
+' "$source_dir" "$build_dir" "$HOST_ONLY" > "$FAKE_STATE/seen-in-the-machine" 2>&1
 EOF
 chmod +x "$work/bin/"*
 
 # Runs the runner with the stand-ins; its standard error goes to $work/err, its status to $status.
 status=0
-run() {  # machine behaviour, cache folder
-    mkdir -p "$work/build" "$work/state"
+run() {  # machine behaviour, cache folder[, runner, build tree]
+    local build=${4:-$work/build}
+    mkdir -p "$build" "$work/state"
     rm -rf "$work/state/"*
     FAKE_MACHINE=$1 FAKE_STATE=$work/state NIMBORA_CACHE_DIR=$2 NIMBORA_QEMU=$work/bin/fake-qemu \
-        NIMBORA_VM_BOOT_LIMIT=${boot_limit:-60} NIMBORA_VM_JOB_LIMIT=${job_limit:-60} PATH="$work/bin:$PATH" \
-        "$runner" "$work/build" > "$work/out" 2> "$work/err"
+        RUNNER_DIR=$(dirname "${3:-$runner}") FAKE_MACHINE_SIDE=$work/machine-side.sh NIMBORA_VM_BOOT_LIMIT=${boot_limit:-60} NIMBORA_VM_JOB_LIMIT=${job_limit:-60} \
+        PATH="$work/bin:$PATH" "${3:-$runner}" "$build" > "$work/out" 2> "$work/err"
     status=$?
 }
 
@@ -97,8 +148,9 @@ failed_saying() {
 }
 machine_gone() { ! kill -0 "$(cat "$work/state/machine.pid" 2>/dev/null || echo 0)" 2>/dev/null; }
 nothing_partial() { [ -z "$(find "$1" -name '.*.partial.*' 2>/dev/null)" ]; }
-prefix_given() { grep -q "^PREFIX_DIR='$1/wineprefix-i686-" "$work/state/job.env"; }
-prefix_not_given() { grep -q "^PREFIX_DIR=''" "$work/state/job.env"; }
+given() { (. "$work/state/job.env" && eval "printf '%s' \"\$$1\""); }
+prefix_given() { [[ $(given PREFIX_DIR) == "$1"/wineprefix-i686-* ]]; }
+prefix_not_given() { [ -z "$(given PREFIX_DIR)" ]; }
 downloads() { [ "$(cat "$work/apt-downloads" 2>/dev/null | wc -l)" -eq "$1" ]; }
 
 # --- the cache -------------------------------------------------------------------------------------
@@ -168,6 +220,36 @@ if mount -t tmpfs -o size=64k tmpfs "$work/small-cache" 2>/dev/null; then
     check "  and leaves nothing half-made" nothing_partial "$work/small-cache"
 else
     echo "skipped: a full disk (mounting a small file system needs root)"
+fi
+
+# --- paths -----------------------------------------------------------------------------------------
+
+# A checkout may lie anywhere: here under /tmp, where the machine has a /tmp of its own, with a
+# space, a comma and a letter beyond ASCII in its path, and reached through a symbolic link. The
+# machine is told the paths in files, not on its command line; qemu is given them with its commas
+# doubled; and the machine's init finds the checkout, read-only, and the build tree, writable, at
+# their own paths.
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+    checkout="$work/Nimbora tests, été/nimbora"
+    # A file of the host's /tmp, which the machine's own /tmp does not hold.
+    export HOST_ONLY=$work/bin/fake-qemu
+    case $HOST_ONLY in /tmp/*) ;; *) echo "the tests' folder $work is not under /tmp"; exit 1 ;; esac
+    mkdir -p "$checkout/tools" && cp -r "$(dirname "$runner")" "$checkout/tools/vm"
+    ln -s "$work/Nimbora tests, été" "$work/link"
+    for reached in "$checkout" "$work/link/nimbora"; do
+        run mounts "$cache" "$reached/tools/vm/run-i686-tests" "$reached/build/tests-i686"
+        check "a checkout reached as $reached: the run passes" eval '[ $status -eq 0 ]'
+        check "  with no path on the machine's command line" eval '! grep -qF "tests, " "$work/state/kernel-command-line"'
+        check "  with the build tree shared as it lies on disk" \
+            eval '[ "$(cat "$work/state/share-build")" = "$checkout/build/tests-i686" ]'
+        check "  where the machine finds the checkout and the build tree, writes only to the build tree, and has its own /tmp" \
+            eval '[ -f "$work/state/seen-in-the-machine" ] && [ ! -s "$work/state/seen-in-the-machine" ] && [ ! -f "$work/state/gave-up" ]'
+        check "  and what it wrote is in the build tree" eval '[ -f "$checkout/build/tests-i686/written-in-the-machine" ]'
+        cat "$work/state/seen-in-the-machine" "$work/state/gave-up" 2>/dev/null
+        rm -f "$checkout/build/tests-i686/written-in-the-machine"
+    done
+else
+    echo "skipped: the machine's paths (a mount namespace of its own needs root)"
 fi
 
 cat "$work/err"; echo "$failures failed"

@@ -9,7 +9,8 @@ exchange=/run/nimbora/exchange
 # shellcheck source=/dev/null
 . "$exchange/job.env"
 
-step() { printf '%s\n' "$*" > "$exchange/step"; }
+# Replaced in one step, so that the host never reads it half-written.
+step() { printf '%s\n' "$*" > "$exchange/step.new" && mv "$exchange/step.new" "$exchange/step"; }
 fail() { printf '%s\n' "$*" > "$exchange/guest-error"; exit 1; }
 
 step "starting X"
@@ -20,24 +21,28 @@ export DISPLAY=:7
 
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -n "$PREFIX_DIR" ]; then
-    # The host's cached prefix, seen through the machine's writable layer: the tests change it
-    # only in the machine's memory.
-    export WINEPREFIX=$PREFIX_DIR
+    # The host's cached prefix as it is on the host (the cache may lie where the machine has folders
+    # of its own, such as /tmp), at a plain path for the layers below, whose options a comma would end.
+    prefix_lower=/tmp/nimbora-prefix
+    mkdir -p "$prefix_lower" && mount --bind "/run/nimbora/host$PREFIX_DIR" "$prefix_lower" ||
+        fail "cannot find the cached Wine prefix $PREFIX_DIR in the emulated machine"
 else
     step "creating a Wine prefix"
-    export WINEPREFIX=/root/wineprefix
-    "$here/make-prefix.sh" "$exchange/prefix.tar" || fail "making the Wine prefix failed in the emulated machine"
+    prefix_lower=/root/wineprefix
+    WINEPREFIX=$prefix_lower "$here/make-prefix.sh" "$exchange/prefix.tar" || fail "making the Wine prefix failed in the emulated machine"
 fi
 
-# The tests that change Wine's settings (the screen's density; the screen itself) have prefixes of
-# their own at the paths they were built with: each another writable layer over the same prefix.
-layered_prefix() {  # path, whose
-    local layer=/tmp/$2-prefix-layer lower=$WINEPREFIX
+# Each Wine prefix of the tests is a writable layer in the machine's memory over that one: the tests
+# change it only there. Those that change Wine's settings (the screen's density; the screen itself)
+# have prefixes of their own at the paths they were built with.
+layered_prefix() {  # path, name
+    local layer=/tmp/$2-prefix-layer
     mkdir -p "$1" "$layer/upper" "$layer/work"
-    [ -n "$PREFIX_DIR" ] && lower=/run/nimbora/host$PREFIX_DIR
-    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$1" ||
+    mount -t overlay overlay -o "lowerdir=$prefix_lower,upperdir=$layer/upper,workdir=$layer/work" "$1" ||
         fail "cannot make the $2 tests' Wine prefix in the emulated machine"
 }
+export WINEPREFIX=/root/tests-prefix
+layered_prefix "$WINEPREFIX" main
 [ -z "$DENSITY_PREFIX_DIR" ] || layered_prefix "$DENSITY_PREFIX_DIR" density
 # The tests on small screens take one prefix for each of their screens (tests/small-screens.sh).
 if [ -n "${SCREENS_PREFIX_DIR:-}" ]; then
