@@ -313,9 +313,10 @@ TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
 
 TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
 {
-    // Two hundred on an ordinary machine. On a much slower one, where each game start takes seconds,
-    // fifteen: five times round the three weathers, ten of them after the warm-up.
-    const std::size_t clicks = timeScale() > 1 ? 15 : 200;
+    // A hundred on an ordinary machine, where they take some 20 s: a launch that leaves one handle
+    // open in every thirty shows. On a much slower one, where each game start takes seconds, nine:
+    // four after the warm-up, enough for a handle left open by each launch to show.
+    const std::size_t clicks = timeScale() > 1 ? 9 : 100;
     const std::size_t warmUp = 5;
     start();
     const std::array<std::pair<int, const std::string*>, 3> weathers{

@@ -12,9 +12,9 @@
 # first program of a new session, in a game folder. The test program then checks what the X screen
 # shows of it, before its own tests. NIMBORA_PLAYER_STARTS (1 when unset) starts it that many times,
 # each in a new session, to show that it fits every time.
-#   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM DESKTOP-KEEPER LAUNCHER
+#   small-screens.sh WINE-LOADER PREFIX TEST-PROGRAM LAUNCHER
 set -u
-wine=$1 base=$2 program=$3 keeper=$4 launcher=$5
+wine=$1 base=$2 program=$3 launcher=$4
 player_starts=${NIMBORA_PLAYER_STARTS:-1}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$base/system.reg" ] || { echo "no Wine prefix at $base" >&2; exit 1; }
@@ -120,11 +120,10 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
         for start in $(seq "$player_starts"); do
             [ "$start" -eq 1 ] || end_session
             set_density "$dpi" || { echo "cannot set the density in $WINEPREFIX/user.reg"; exit 1; }
+            # The launcher's window shows once the session's desktop is made, and with it the screen
+            # that later programs see; the desktop lasts while the test program runs, and the session
+            # ends with its screen, so no keeper is needed here.
             start_as_player || exit 1
-            # The session's desktop is held for the rest of it, so that the programs below do not each
-            # start it again with their output held open (tools/desktop_keeper). The keeper waits until
-            # the desktop is made, and with it the screen that later programs see.
-            "$wine" "$keeper" </dev/null >/dev/null || { echo "the Wine session on the screen of $size did not make its desktop"; exit 1; }
             tests="PlayerStart.*"
             [ "$start" -eq "$player_starts" ] && tests="$tests:$filter"
             [ "$player_starts" -eq 1 ] || echo "--- start $start of $player_starts"
@@ -170,9 +169,11 @@ for entry in "${screens[@]}"; do
     echo "=== screen $number: ${desktop:+a Wine desktop of $desktop on }$size at $dpi dpi${work:+, work area $work}"
     # In a subshell of its own, which ends its session and its display however it ends; in the
     # background, so that a signal reaches it at once.
+    started=$SECONDS
     (screen "$number" "$size" "$work" "$dpi" "$filter" "$desktop") &
     screen_pid=$!
     wait "$screen_pid" || status=1
     screen_pid=""
+    echo "=== screen $number took $((SECONDS - started)) s"
 done
 exit $status
