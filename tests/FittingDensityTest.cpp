@@ -2,7 +2,7 @@
 // screen's, at which the window fits in the work area with its frame; never below half the design's.
 
 #include "tests/support/Design.h"
-#include "window/Layout.h"
+#include "window/Placement.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "platform/SystemError.h"
 #include "window/AboutMessage.h"
 #include "window/PaintScopes.h"
-#include "window/PictureDrawing.h"
 #include "window/StartStamps.h"
 
 #include <algorithm>
@@ -16,15 +15,8 @@ constexpr wchar_t WindowClass[] = L"NimboraForm1";
 constexpr wchar_t ButtonClass[] = L"NimboraPictureButton";
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WindowExStyle = 0;
-constexpr int FocusRectInset = 3;  // pixels at 96 dpi
 // WM_DPICHANGED, which the headers leave out for the older versions of Windows the program runs on.
 constexpr UINT MessageDpiChanged = 0x02E0;
-
-const ControlLayout* findControl(int id)
-{
-    const auto found = std::ranges::find(Form1Controls, id, &ControlLayout::id);
-    return found == Form1Controls.end() ? nullptr : &*found;
-}
 
 // The controls in tab order, which is also their creation order: the system's dialog keyboard
 // follows the creation order, and earlier controls lie above later ones where they overlap.
@@ -34,92 +26,6 @@ std::array<const ControlLayout*, Form1Controls.size()> controlsInTabOrder()
     std::ranges::transform(Form1Controls, ordered.begin(), [](const ControlLayout& control) { return &control; });
     std::ranges::sort(ordered, {}, &ControlLayout::tabIndex);
     return ordered;
-}
-
-const ControlLayout& controlNamed(std::wstring_view name)
-{
-    return *std::ranges::find(Form1Controls, name, &ControlLayout::name);
-}
-
-std::size_t indexOf(PictureId picture)
-{
-    return static_cast<std::size_t>(std::ranges::find(Pictures, picture, &PictureLayout::id) - Pictures.begin());
-}
-
-// The pictures for densities other than 96 dpi are drawn at twice the size.
-constexpr int TwiceTheSize = 2;
-
-// The face of a button inside its edge.
-RECT faceOf(const RECT& button, int dpi)
-{
-    RECT face = button;
-    ::InflateRect(&face, -lineWidthAt(dpi), -lineWidthAt(dpi));
-    return face;
-}
-
-// How a picture drawn at twice the size is derived for a screen of the given density. The
-// background and the weather pictures are sampled on the window's own pixels: each pixel shows the
-// part of the picture it covers where the picture lies at 96 dpi, so that a weather button meets the
-// panel painted beneath it to the pixel. ABOUT is its own size scaled.
-Resampling resamplingAt(const PictureLayout& picture, int dpi)
-{
-    if (picture.fit == PictureFit::Centred) {
-        const RECT own = atDensity({0, 0, picture.width, picture.height}, dpi);
-        return {own.right, own.bottom, {0, TwiceTheSize * picture.width, own.right},
-                {0, TwiceTheSize * picture.height, own.bottom}};
-    }
-    RECT shown = atDensity({0, 0, picture.width, picture.height}, dpi);
-    POINT origin{0, 0};  // where the picture lies at 96 dpi
-    if (picture.fit == PictureFit::ButtonFace) {
-        const auto button = std::ranges::find(Form1Controls, picture.id, &ControlLayout::picture);
-        shown = faceOf(controlRect(*button, dpi), dpi);
-        const RECT face96 = faceOf(controlRect(*button, DesignDpi), DesignDpi);
-        origin = {face96.left, face96.top};
-    }
-    // The pixel at x covers [x * 96 / dpi, (x + 1) * 96 / dpi) of the 96-dpi layout: of the picture,
-    // twice that, less its origin. In 1/dpi parts of a pixel of the picture:
-    const auto along = [&](LONG shownStart, LONG originAt96) {
-        const long long first = static_cast<long long>(shownStart) * DesignDpi - static_cast<long long>(originAt96) * dpi;
-        return Sampling{TwiceTheSize * first, TwiceTheSize * DesignDpi, dpi};
-    };
-    return {shown.right - shown.left, shown.bottom - shown.top, along(shown.left, origin.x),
-            along(shown.top, origin.y)};
-}
-
-// How a picture is shown at a density: at 96 dpi the picture drawn for it as it is, at any other the
-// one drawn at twice the size, derived.
-Resampling samplingAt(const PictureLayout& picture, int dpi)
-{
-    if (dpi == DesignDpi) return {picture.width, picture.height, {0, 1, 1}, {0, 1, 1}};
-    return resamplingAt(picture, dpi);
-}
-
-std::span<const std::uint8_t> resourceBytes(HINSTANCE instance, int id)
-{
-    const HRSRC found = ::FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-    const HGLOBAL loaded = found ? ::LoadResource(instance, found) : nullptr;
-    const void* data = loaded ? ::LockResource(loaded) : nullptr;
-    if (!data) {
-        const DWORD error = ::GetLastError();
-        throw makePlatformError(error, Operation::DecodePicture, L"", L"");
-    }
-    return {static_cast<const std::uint8_t*>(data), ::SizeofResource(instance, found)};
-}
-
-void fill(HDC dc, RECT area, COLORREF colour)
-{
-    ::SetDCBrushColor(dc, colour);
-    ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
-}
-
-// An edge `width` pixels wide: `topLeft` along the top and left, `bottomRight` along the bottom and
-// right, which own the two far corners.
-void drawEdge(HDC dc, const RECT& area, COLORREF topLeft, COLORREF bottomRight, int width)
-{
-    fill(dc, {area.left, area.top, area.right - width, area.top + width}, topLeft);
-    fill(dc, {area.left, area.top, area.left + width, area.bottom - width}, topLeft);
-    fill(dc, {area.left, area.bottom - width, area.right, area.bottom}, bottomRight);
-    fill(dc, {area.right - width, area.top, area.right, area.bottom}, bottomRight);
 }
 
 // Our buttons are the system's push buttons without double-click messages (an owner-drawn button
@@ -177,40 +83,10 @@ SIZE frameExtent(int screenDpi)
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-// A rectangle of that size centred in `area`; where it is larger, from the same top-left corner.
-RECT centredIn(const RECT& area, SIZE size)
-{
-    const LONG left = area.left + std::max<LONG>(0, (area.right - area.left - size.cx) / 2);
-    const LONG top = area.top + std::max<LONG>(0, (area.bottom - area.top - size.cy) / 2);
-    return {left, top, left + size.cx, top + size.cy};
-}
-
-bool fitsIn(const RECT& area, SIZE size) { return size.cx <= area.right - area.left && size.cy <= area.bottom - area.top; }
-
-// The rectangle moved as little as it takes to lie inside `area`; where it is larger, its top-left
-// corner is the area's, so that the caption can still be reached.
-RECT movedInside(RECT placed, const RECT& area)
-{
-    const auto shift = [](LONG start, LONG end, LONG areaStart, LONG areaEnd) {
-        return std::max<LONG>(std::min<LONG>(0, areaEnd - end), areaStart - start);
-    };
-    ::OffsetRect(&placed, shift(placed.left, placed.right, area.left, area.right),
-                 shift(placed.top, placed.bottom, area.top, area.bottom));
-    return placed;
-}
+// What the system says of a screen of that density, for placing the window there.
+Screen screenOf(HMONITOR monitor, int dpi) { return {dpi, frameExtent(dpi), workAreaOf(monitor)}; }
 
 bool sameRect(const RECT& one, const RECT& other) { return ::EqualRect(&one, &other) != FALSE; }
-
-// How wide a line of text is in the font, on the screen.
-int textWidth(HFONT font, std::wstring_view text)
-{
-    const ScreenDc screen;
-    const SavedDcState unchanged{screen.dc()};
-    ::SelectObject(screen.dc(), font);
-    SIZE extent{};
-    ::GetTextExtentPoint32W(screen.dc(), text.data(), static_cast<int>(text.size()), &extent);
-    return extent.cx;
-}
 
 } // namespace
 
@@ -228,11 +104,10 @@ void runCommand(PlatformServices& platform, std::wstring_view intent, const std:
 }
 
 Form1::Form1(HINSTANCE instance, Win32Platform& platform)
-    : instance_(instance), platform_(platform), screenDpi_(systemDpi())
+    : instance_(instance), platform_(platform), painter_(instance, platform), screenDpi_(systemDpi())
 {
     // A new window opens on the main screen.
-    const RECT mainWork = workAreaOf(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
-    Placement placement = placementAround(mainWork, mainWork);
+    Placement placement = placementOnOpening(screenOf(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), screenDpi_));
     stamps::note(stamps::ScreenRead);
     dpi_ = placement.layoutDpi;
     systemButtonProcedure_ = registerButtonClass(instance_, &Form1::buttonProcedure);
@@ -250,8 +125,7 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     // and a window larger than the screen was cut to it as it was made, before it was ours to answer
     // WM_GETMINMAXINFO.
     screenDpi_ = windowDpi(window_);
-    const RECT work = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
-    placement = placementAround(work, work);
+    placement = placementOnOpening(screenOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), screenDpi_));
     dpi_ = placement.layoutDpi;
     RECT made;
     ::GetWindowRect(window_, &made);
@@ -263,7 +137,7 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     smallIcon_ = programIcon(instance_, SM_CXSMICON, SM_CYSMICON);
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
     platform_.setOwnerWindow(window_);
-    useLabelFontFor(dpi_);
+    labelFont_ = LabelFont::forLayoutAt(dpi_);
     createControls();
     stamps::note(stamps::WindowCreated);
 }
@@ -291,7 +165,7 @@ void Form1::createControls()
             const DWORD error = ::GetLastError();
             throw makePlatformError(error, Operation::RunCommand, L"", L"");
         }
-        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_.get()), FALSE);
     }
     // The focus starts on the first control in tab order that takes it.
     for (const ControlLayout* control : controlsInTabOrder()) {
@@ -299,19 +173,6 @@ void Form1::createControls()
         focusedControl_ = ::GetDlgItem(window_, control->id);
         break;
     }
-}
-
-// The window laid out at the largest density, up to the screen's, at which it fits in the work area,
-// and centred on `around` (centred in the work area, it lies inside it). Where even the smallest
-// layout does not fit, at the work area's top-left corner, where its caption and first controls show.
-Form1::Placement Form1::placementAround(const RECT& work, const RECT& around) const
-{
-    const SIZE frame = frameExtent(screenDpi_);
-    const int layoutDpi = fittingDpi(screenDpi_, frame, {work.right - work.left, work.bottom - work.top});
-    const SIZE client = clientSize(layoutDpi);
-    const SIZE size{client.cx + frame.cx, client.cy + frame.cy};
-    if (!fitsIn(work, size)) return {layoutDpi, {work.left, work.top, work.left + size.cx, work.top + size.cy}};
-    return {layoutDpi, centredIn(around, size)};
 }
 
 // Laid out again where the density changes, and moved; the controls are moved, not made anew, so
@@ -324,7 +185,7 @@ void Form1::moveTo(const Placement& placement)
     ::SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     if (!newLayout) return;
-    useLabelFontFor(dpi_);
+    labelFont_ = LabelFont::forLayoutAt(dpi_);
     placeControls();
     // Every control shows the pictures of the new density, moved or not.
     ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -337,76 +198,8 @@ void Form1::placeControls()
         const RECT area = controlRect(control, dpi_);
         ::SetWindowPos(child, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_), FALSE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_.get()), FALSE);
     }
-}
-
-// The label uses the system's dialog font at the density it is drawn at. Where that font is wider
-// than the one the layout was made for (Wine's is), it takes a smaller size of it, so that the whole
-// text shows left of Command1, which covers the label's right end, clear of its edge; never smaller
-// than 7 points at 96 dpi, scaled with the layout like everything else.
-void Form1::useLabelFontFor(int dpi)
-{
-    constexpr int SmallestHeight = 9;  // pixels at 96 dpi: 7 points
-    constexpr int Clearance = 2;       // pixels at 96 dpi
-    const ControlLayout& label = controlNamed(L"Label1");
-    const int room =
-        controlRect(controlNamed(L"Command1"), dpi).left - controlRect(label, dpi).left - roundedAt(Clearance, dpi);
-    const auto dialogFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-    LOGFONTW font{};
-    ::GetObjectW(dialogFont, sizeof font, &font);
-    const int fontDpi = systemDpi();
-    if (dpi == fontDpi && textWidth(dialogFont, label.caption) <= room) {
-        labelFont_ = dialogFont;
-        scaledLabelFont_.reset();
-        return;
-    }
-    // A negative height is the letters' own, a positive one the whole line's: each keeps its sign.
-    const int sign = font.lfHeight < 0 ? -1 : 1;
-    const int largest = std::abs(::MulDiv(font.lfHeight, dpi, fontDpi));
-    const int smallest = std::min(largest, std::max(1, scaledDown(SmallestHeight, dpi)));
-    font.lfWidth = ::MulDiv(font.lfWidth, dpi, fontDpi);
-    UniqueHandle<GdiObjectTraits<HFONT>> chosen;
-    for (int height = largest; height >= smallest; --height) {
-        font.lfHeight = sign * height;
-        UniqueHandle<GdiObjectTraits<HFONT>> candidate{::CreateFontIndirectW(&font)};
-        if (!candidate) break;
-        chosen = std::move(candidate);
-        if (textWidth(chosen.get(), label.caption) <= room) break;
-    }
-    labelFont_ = chosen ? chosen.get() : dialogFont;
-    scaledLabelFont_ = std::move(chosen);
-}
-
-// The JPEG stream a picture is decoded from at the window's density.
-std::span<const std::uint8_t> Form1::streamOf(const PictureLayout& picture) const
-{
-    return resourceBytes(instance_, dpi_ == DesignDpi ? picture.resource : picture.resourceAtTwice);
-}
-
-// Decodes one of the pictures as shown at the window's density, and draws it as it comes.
-void Form1::drawPicture(HDC dc, PictureId id, POINT at, const RECT* keep, Picture* kept,
-                        const std::vector<RECT>* shownParts)
-{
-    const PictureLayout& layout = Pictures[indexOf(id)];
-    PictureDrawing drawing{dc, at, band_, keep, kept};
-    if (shownParts) drawing.showOnly(*shownParts);
-    platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_), drawing);
-}
-
-// A button's picture. Once the window has been drawn, the last button's is kept: a click draws its
-// button again and again (taking the focus, pressed, let go), which must not decode it each time.
-void Form1::drawButtonPicture(HDC dc, PictureId id, POINT at)
-{
-    if (!firstLookDrawn_) {
-        drawPicture(dc, id, at);
-        return;
-    }
-    if (lastButtonPicture_.id != id || lastButtonPicture_.dpi != dpi_) {
-        const PictureLayout& layout = Pictures[indexOf(id)];
-        lastButtonPicture_ = {id, dpi_, platform_.decodePicture(streamOf(layout), samplingAt(layout, dpi_))};
-    }
-    drawWholePicture(dc, lastButtonPicture_.picture, at.x, at.y);
 }
 
 int Form1::run(int showCommand)
@@ -436,7 +229,7 @@ int Form1::run(int showCommand)
 
 void Form1::onFirstIdle()
 {
-    firstLookDrawn_ = true;
+    painter_.keepButtonPictures();
     bigIcon_ = programIcon(instance_, SM_CXICON, SM_CYICON);
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
 }
@@ -477,7 +270,7 @@ LRESULT CALLBACK Form1::buttonProcedure(HWND button, UINT message, WPARAM wParam
 LRESULT Form1::onGetObject(HWND button, WPARAM flags, LPARAM objectId)
 {
     if (static_cast<DWORD>(objectId) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
-    const ControlLayout* control = findControl(::GetDlgCtrlID(button));
+    const ControlLayout* control = controlWithId(::GetDlgCtrlID(button));
     if (!control) return 0;
     if (!screenReaders_) screenReaders_.emplace();
     return screenReaders_->answerFor(button, flags, control->accessibleName);
@@ -525,20 +318,9 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void Form1::onPaint()
 {
     const PaintScope paint{window_};
-    const HDC dc = paint.dc();
-    // The controls cover most of the background: only what shows between them is made of it. The
-    // label draws its text over the artwork beneath it, which is kept for it as it goes by.
-    const std::vector<RECT> shown = partsNotCovered(paint.area(), visibleControlAreas());
-    const RECT label = controlRect(controlNamed(L"Label1"), dpi_);
-    labelBackdropDpi_ = 0;
-    drawPicture(dc, Form1Layout.picture, {0, 0}, &label, &labelBackdrop_, &shown);
-    labelBackdropDpi_ = dpi_;
-    const Resampling background = samplingAt(Pictures[indexOf(Form1Layout.picture)], dpi_);
     RECT client;
     ::GetClientRect(window_, &client);
-    fill(dc, {background.width, 0, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
-    fill(dc, {0, background.height, client.right, client.bottom}, ::GetSysColor(COLOR_BTNFACE));
-    stamps::note(stamps::Painted);
+    painter_.paintWindow(paint.dc(), paint.area(), client, visibleControlAreas(), dpi_);
 }
 
 // Where the controls that show are, in the client area: the parts the window's own painting is
@@ -560,23 +342,16 @@ std::vector<RECT> Form1::visibleControlAreas() const
 void Form1::onDpiChanged(int dpi, const RECT& suggested)
 {
     screenDpi_ = dpi;
-    const RECT work = workAreaOf(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
-    Placement placement = placementAround(work, suggested);
-    // Made smaller to fit, it is also moved inside the work area. A window that fits goes where
-    // Windows suggests, even across the edge of a screen, where the user may be dragging it.
-    if (placement.layoutDpi < dpi) placement.frame = movedInside(placement.frame, work);
-    moveTo(placement);
+    moveTo(placementOnMove(screenOf(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi), suggested));
 }
 
-// The screen or its work area changed size (a taskbar moved, the resolution changed): the window
-// fits in it again, where it was as far as it can.
+// The screen or its work area changed size (a taskbar moved, the resolution changed).
 void Form1::onScreenChanged()
 {
     RECT now;
     ::GetWindowRect(window_, &now);
-    const RECT work = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
-    Placement placement = placementAround(work, now);
-    placement.frame = movedInside(placement.frame, work);
+    const Placement placement =
+        placementAfterChange(screenOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), screenDpi_), now);
     if (placement.layoutDpi != dpi_ || !sameRect(placement.frame, now)) moveTo(placement);
 }
 
@@ -592,75 +367,11 @@ void Form1::onGetMinMaxInfo(MINMAXINFO& limits) const
 
 void Form1::onDrawItem(const DRAWITEMSTRUCT& item)
 {
-    const ControlLayout* control = findControl(static_cast<int>(item.CtlID));
+    const ControlLayout* control = controlWithId(static_cast<int>(item.CtlID));
     if (!control) return;
-    if (control->kind == ControlKind::PushButton) drawButton(item, *control);
-    else drawLabel(item, *control);
+    if (control->kind == ControlKind::PushButton) painter_.paintButton(item, *control, dpi_);
+    else painter_.paintLabel(item, *control, dpi_, labelFont_.get());
     stamps::note(stamps::Painted, 1 + static_cast<int>(control - Form1Controls.data()));
-}
-
-// Unpressed, a weather button shows exactly the panel painted beneath it; pressed, it takes the
-// classic sunken look with the picture moved by one pixel.
-void Form1::drawButton(const DRAWITEMSTRUCT& item, const ControlLayout& control)
-{
-    const HDC dc = item.hDC;
-    const RECT& area = item.rcItem;
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    const bool pressed = item.itemState & ODS_SELECTED;
-
-    const int line = lineWidthAt(dpi_);
-    const int shift = pressed ? line : 0;
-    const Resampling picture = samplingAt(Pictures[indexOf(control.picture)], dpi_);
-    const POINT at{area.left + (width - picture.width) / 2 + shift, area.top + (height - picture.height) / 2 + shift};
-    const RECT inside{area.left + line, area.top + line, area.right - line, area.bottom - line};
-    // The face shows only where the picture leaves some of it: pressed, a weather picture leaves a
-    // strip at the top and left.
-    const bool covered = at.x <= inside.left && at.y <= inside.top && at.x + picture.width >= inside.right &&
-                         at.y + picture.height >= inside.bottom;
-    if (!covered) {
-        const COLORREF face = control.backColour == DefaultColour ? ::GetSysColor(COLOR_BTNFACE) : control.backColour;
-        fill(dc, area, face);
-    }
-    {
-        const SavedDcState unclipped{dc};
-        ::IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
-        drawButtonPicture(dc, control.picture, at);
-    }
-
-    if (pressed) drawEdge(dc, area, ButtonEdgeDark, ButtonEdgeLight, line);
-    else drawEdge(dc, area, ButtonEdgeLight, ButtonEdgeDark, line);
-
-    if (item.itemState & ODS_FOCUS) {
-        const SavedDcState unchanged{dc};
-        // The dotted line takes its two colours from the text and background colours.
-        ::SetTextColor(dc, RGB(0, 0, 0));
-        ::SetBkColor(dc, RGB(255, 255, 255));
-        // As wide as the edge: one dotted rectangle inside the other.
-        RECT focus = area;
-        ::InflateRect(&focus, -roundedAt(FocusRectInset, dpi_), -roundedAt(FocusRectInset, dpi_));
-        for (int ring = 0; ring < line; ++ring, ::InflateRect(&focus, -1, -1)) ::DrawFocusRect(dc, &focus);
-    }
-}
-
-// The label has no box of its own: the artwork beneath it, then its text. The window keeps that
-// artwork for it as it draws its own; drawn before the window at this density, the label reads it.
-void Form1::drawLabel(const DRAWITEMSTRUCT& item, const ControlLayout& control)
-{
-    const HDC dc = item.hDC;
-    const RECT area = controlRect(control, dpi_);
-    if (labelBackdropDpi_ != dpi_) {
-        drawPicture(nullptr, Form1Layout.picture, {0, 0}, &area, &labelBackdrop_);
-        labelBackdropDpi_ = dpi_;
-    }
-    drawWholePicture(dc, labelBackdrop_, std::max<LONG>(area.left, 0) - area.left, std::max<LONG>(area.top, 0) - area.top);
-    const SavedDcState unchanged{dc};
-    ::SelectObject(dc, labelFont_);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_ACTIVEBORDER));
-    RECT text = item.rcItem;
-    ::DrawTextW(dc, control.caption.data(), static_cast<int>(control.caption.size()), &text,
-                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 // Enter clicks the focused button, as it does in a dialog whose default button follows the focus.
@@ -668,7 +379,7 @@ LRESULT Form1::defaultButtonId() const
 {
     const HWND focus = ::GetFocus();
     if (!focus || ::GetParent(focus) != window_) return 0;
-    const ControlLayout* control = findControl(::GetDlgCtrlID(focus));
+    const ControlLayout* control = controlWithId(::GetDlgCtrlID(focus));
     if (!control || control->kind != ControlKind::PushButton) return 0;
     return MAKELRESULT(control->id, DC_HASDEFID);
 }

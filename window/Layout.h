@@ -3,6 +3,7 @@
 #include "resources/AppIdentity.h"
 #include "window/Density.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -83,6 +84,23 @@ inline constexpr std::array<ControlLayout, 5> Form1Controls{{
      L""},
 }};
 
+// The layout's entries by what names them.
+constexpr const PictureLayout& pictureOf(PictureId id) { return *std::ranges::find(Pictures, id, &PictureLayout::id); }
+constexpr const ControlLayout& controlNamed(std::wstring_view name)
+{
+    return *std::ranges::find(Form1Controls, name, &ControlLayout::name);
+}
+constexpr const ControlLayout& controlShowing(PictureId picture)
+{
+    return *std::ranges::find(Form1Controls, picture, &ControlLayout::picture);
+}
+// Null for an id that is not one of the layout's controls.
+constexpr const ControlLayout* controlWithId(int id)
+{
+    const auto found = std::ranges::find(Form1Controls, id, &ControlLayout::id);
+    return found == Form1Controls.end() ? nullptr : &*found;
+}
+
 // A control's rectangle in the client area at the given density.
 constexpr RECT controlRect(const ControlLayout& control, int dpi)
 {
@@ -96,19 +114,6 @@ constexpr SIZE clientSize(int dpi)
 {
     const RECT client = atDensity({0, 0, pixels(Form1Layout.clientWidth), pixels(Form1Layout.clientHeight)}, dpi);
     return {client.right, client.bottom};
-}
-
-// The largest density, from the screen's own down to half the design's, at which the window fits in
-// `space` with its frame (`frame`: what the frame adds to the client area's width and height); half
-// the design's where even that does not fit.
-constexpr int fittingDpi(int screenDpi, SIZE frame, SIZE space)
-{
-    int dpi = screenDpi;
-    for (; dpi > SmallestDpi; --dpi) {
-        const SIZE client = clientSize(dpi);
-        if (client.cx + frame.cx <= space.cx && client.cy + frame.cy <= space.cy) break;
-    }
-    return dpi;
 }
 
 // The one-pixel edge of an unpressed picture button, light above and left, dark below and
