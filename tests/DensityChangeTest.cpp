@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <windows.h>
@@ -217,6 +219,85 @@ TEST_F(WindowInThisProgram, MovedToADensityItLooksLikeTheLauncherStartedThere)
         }
         EXPECT_TRUE(same) << "moved, the window differs from the launcher started there in "
                           << boundsOfDifference(moved, started) << " (both saved beside the test program)";
+    }
+}
+
+// The launcher's window running its own message loop on a thread of its own, as in the launcher:
+// once it has been drawn and has nothing more to do, it keeps the picture of the button drawn last.
+class WindowWithItsOwnLoop {
+public:
+    WindowWithItsOwnLoop()
+        : thread_([this] {
+              Win32Platform platform{L"Nimbora 11 demo"};
+              Form1 form{::GetModuleHandleW(nullptr), platform};
+              window_ = form.window();
+              form.run(SW_SHOWNOACTIVATE);
+              window_ = nullptr;
+          })
+    {
+        if (!waitUntil([&] { return window_ != nullptr && isPainted(window_); })) throw std::runtime_error("the window never showed");
+    }
+    WindowWithItsOwnLoop(const WindowWithItsOwnLoop&) = delete;
+    WindowWithItsOwnLoop& operator=(const WindowWithItsOwnLoop&) = delete;
+    ~WindowWithItsOwnLoop()
+    {
+        ::PostMessageW(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+
+    HWND window() const { return window_; }
+
+private:
+    std::atomic<HWND> window_ = nullptr;
+    std::thread thread_;
+};
+
+// ABOUT clicked, its box shown and closed, ABOUT pressed and let go again, then the window moved to
+// a screen of another density: every button, ABOUT first, shows that density's picture, to the
+// pixel as the launcher started there. ABOUT is the button drawn last before the move, whose
+// picture the window keeps to draw it again: kept from the first density, it must not be drawn at
+// the second.
+TEST(WindowMovedAfterAClick, EveryButtonShowsTheNewDensitysPicture)
+{
+    if (!::GetEnvironmentVariableW(L"NIMBORA_DENSITY_PREFIX", nullptr, 0))
+        GTEST_SKIP() << "the launcher is started at other densities only in the Wine prefix kept for it";
+    const WindowWithItsOwnLoop form;
+    const HWND window = form.window();
+    const HWND about = ::GetDlgItem(window, designedId(L"Command1"));
+    RECT at96;
+    ::GetWindowRect(window, &at96);
+    for (const int dpi : {144, 120}) {
+        SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+        // Captures show only what lies in front: this window steps aside meanwhile.
+        ::ShowWindow(window, SW_HIDE);
+        const Picture started = launcherStartedAt(dpi);
+        // In front again, as the launcher is when the player clicks it.
+        ::ShowWindow(window, SW_SHOWNOACTIVATE);
+        bringToFront(window);
+        RECT client;
+        ::GetClientRect(window, &client);
+        settledCapture(window, client);
+
+        ::PostMessageW(about, BM_CLICK, 0, 0);
+        HWND box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = visibleWindowOf(::GetCurrentProcessId(), L"#32770")) != nullptr; }))
+            << "ABOUT showed no box";
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(waitUntil([&] { return visibleWindowOf(::GetCurrentProcessId(), L"#32770") == nullptr; }))
+            << "the box stayed";
+        settledCapture(window, client);
+        ::SendMessageW(about, BM_SETSTATE, TRUE, 0);
+        settledCapture(window, client);
+        ::SendMessageW(about, BM_SETSTATE, FALSE, 0);
+        settledCapture(window, client);
+
+        const SIZE size = atDensity(DesignedClient, dpi);
+        const RECT suggested{at96.left, at96.top, at96.left + size.cx + 16, at96.top + size.cy + 40};
+        ::SendMessageW(window, MessageDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        ::GetClientRect(window, &client);
+        const Picture moved = crop(settledCapture(window, client), 0, 0, started.width, started.height);
+        EXPECT_TRUE(samePixels(moved, started))
+            << "moved, the window differs from the launcher started there in " << boundsOfDifference(moved, started);
     }
 }
 
