@@ -52,14 +52,16 @@ fi
 step "starting Wine"
 # Wine's background processes start now, so that they do not hold ctest's output open; a keeper
 # holds each session's desktop for the whole run, which Wine would otherwise end after each test and
-# start again inside the next (tools/desktop_keeper). The tests on small screens start sessions of
-# their own.
-# One after the other: a session's programs see a screen of Wine's own making when its desktop
-# takes too long to start, as it does here with two starting at once.
+# start again inside the next (tools/desktop_keeper). The two sessions start together: each keeper
+# returns only once its session's desktop is made, and with it the screen its programs see. The
+# tests on small screens start sessions of their own.
+keepers=()
 for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do
-    WINEPREFIX=$prefix wineserver -p
-    WINEPREFIX=$prefix /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1 ||
-        fail "the Wine session in $prefix did not make its desktop in the emulated machine"
+    (WINEPREFIX=$prefix wineserver -p && WINEPREFIX=$prefix /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1) &
+    keepers+=($!)
+done
+for keeper in "${keepers[@]}"; do
+    wait "$keeper" || fail "a Wine session did not make its desktop in the emulated machine"
 done
 
 step "running the tests"
