@@ -286,29 +286,37 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
 // settings or the new ones, and no file of its own: the new copy goes with its process. The preset
 // is large, so that the copy takes tens of milliseconds, and the launcher is ended once its new
 // file has its first bytes, and so is marked for deletion (tests/CopyEndedFromOutsideTest.cpp ends
-// copies at moments spread over them).
+// copies at exact points of them). This is a race against the copy: on a loaded machine the copy
+// may be over before the test sees its file, and then the launcher is started and ended again.
 TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
 {
+    constexpr int Tries = 5;
     const std::string largeRain = RainPreset + patternBytes(24 * 1024 * 1024, 9);
     writeBytes(game / L"rain.weather", largeRain);
-    writeBytes(game / L"rna.ini", OldSettings);
-    start();
-    clickCentreOf(control(Command3));
-    std::optional<std::uintmax_t> written;
-    ASSERT_TRUE(waitUntil([&] {
-        written = newSettingsCopySize(game.path());
-        return (written && *written > 0) || launcher->programsStarted() > 0;
-    }, 20s, 1ms)) << "the click did not start a copy";
-    ASSERT_TRUE(launcher->end()) << "the launcher did not end";
+    for (int attempt = 1; attempt <= Tries; ++attempt) {
+        SCOPED_TRACE("try " + std::to_string(attempt));
+        launcher.reset();  // and the games it started
+        std::error_code ignored;
+        fs::remove(game / L"game-starts.log", ignored);
+        writeBytes(game / L"rna.ini", OldSettings);
+        start();
+        clickCentreOf(control(Command3));
+        std::optional<std::uintmax_t> written;
+        ASSERT_TRUE(waitUntil([&] {
+            written = newSettingsCopySize(game.path());
+            return (written && *written > 0) || launcher->programsStarted() > 0;
+        }, 20s, 1ms)) << "the click did not start a copy";
+        ASSERT_TRUE(launcher->end()) << "the launcher did not end";
 
-    const std::string settings = fileContent(game / L"rna.ini");
-    EXPECT_TRUE(settings == OldSettings || settings == largeRain)
-        << "rna.ini is neither the old file nor the new one: " << settings.size() << " bytes";
-    std::set<std::wstring> gameFiles{L"fine.weather", L"rain.weather", L"snow.weather", L"fifa.exe", L"rna.ini"};
-    if (launcher->programsStarted() > 0) gameFiles.insert(L"game-starts.log");
-    EXPECT_EQ(entries(), gameFiles);
-    EXPECT_TRUE(written && *written < largeRain.size())
-        << "the copy was over before the launcher was ended: this tested nothing";
+        const std::string settings = fileContent(game / L"rna.ini");
+        EXPECT_TRUE(settings == OldSettings || settings == largeRain)
+            << "rna.ini is neither the old file nor the new one: " << settings.size() << " bytes";
+        std::set<std::wstring> gameFiles{L"fine.weather", L"rain.weather", L"snow.weather", L"fifa.exe", L"rna.ini"};
+        if (launcher->programsStarted() > 0) gameFiles.insert(L"game-starts.log");
+        EXPECT_EQ(entries(), gameFiles);
+        if (written && *written < largeRain.size()) return;
+    }
+    ADD_FAILURE() << "in " << Tries << " tries the copy was over before the launcher was ended: this tested nothing";
 }
 
 TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)

@@ -133,8 +133,7 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
         done
         exit $status
     fi
-    # The session starts with the density, its background processes away from ctest's output.
-    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
+    set_density "$dpi" || { echo "cannot set the density in $WINEPREFIX/user.reg"; exit 1; }
     local report
     report=$(mktemp)
     "$wine" explorer /desktop="nimbora,$desktop" "$program" --gtest_color=no --gtest_filter="$filter" \

@@ -144,8 +144,9 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
         // A check that takes long (a look at the screen, on a slow machine) is made less often, so
-        // that the waiting leaves the processor to what it waits for.
-        const std::chrono::steady_clock::duration shortest = shortestPause;
+        // that the waiting leaves the processor to what it waits for; on a slower machine, every
+        // check is made less often, for the same reason.
+        const std::chrono::steady_clock::duration shortest = scaled(shortestPause);
         std::this_thread::sleep_for(std::max(shortest, now - checked));
     }
 }

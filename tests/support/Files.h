@@ -60,9 +60,10 @@ fs::path programFolder();
 // The source folder: the build folder lies somewhere inside it.
 fs::path sourceFolder();
 
-// Polls the condition until it holds or the time is up; returns whether it held. The time is that
-// of an ordinary machine, stretched by timeScale(). A wait for something that lasts only some
-// milliseconds (a copy under way) may look more often than the usual pause allows.
+// Polls the condition until it holds or the time is up; returns whether it held. The time, and the
+// pause between two looks, are those of an ordinary machine, stretched by timeScale(). A wait for
+// something that lasts only some milliseconds (a copy under way) may look more often than the usual
+// pause allows.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                std::chrono::milliseconds shortestPause = std::chrono::milliseconds(10));
 
