@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -176,15 +177,18 @@ TEST_F(WindowInThisProgram, AtACustomScaleTheEdgesBetweenPixelsAreRoundedByOneRu
     }
 }
 
-// The launcher started on a screen of that density, as its client area first shows.
-Picture launcherStartedAt(int dpi)
+// The launcher started on a screen of that density, as its client area first shows: started once
+// for each density, since starting it is what takes the time.
+const Picture& launcherStartedAt(int dpi)
 {
+    static std::map<int, Picture> started;
+    if (const auto found = started.find(dpi); found != started.end()) return found->second;
     const TemporaryFolder game{L"nimbora-density"};
     const ScreenDensity density{dpi};
     const RunningLauncher launcher{game.path()};
     RECT client;
     ::GetClientRect(launcher.window(), &client);
-    return settledCapture(launcher.window(), client);
+    return started[dpi] = settledCapture(launcher.window(), client);
 }
 
 // Moved to a screen of another density, the window looks, to the pixel, like the launcher started

@@ -18,6 +18,8 @@
 #include <array>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace nimbora::test {
 namespace {
@@ -70,7 +72,16 @@ void AtDensity::expectAClickOnEachWeatherToLaunchIt() const
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AtDensity, ::testing::Values(96, 120, 144, 192),
+// The design's density, a quarter, a half and twice more. On a much slower machine (the emulated one)
+// all but the quarter, to which the density-change tests move the window and compare it with the
+// launcher started there.
+std::vector<int> densitiesToTry()
+{
+    if (timeScale() > 1) return {96, 144, 192};
+    return {96, 120, 144, 192};
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AtDensity, ::testing::ValuesIn(densitiesToTry()),
                          [](const auto& testCase) { return std::to_string(testCase.param) + "Dpi"; });
 
 // At 144 dpi the buttons show pictures derived from the ones drawn at twice the size, which must be

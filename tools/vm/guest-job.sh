@@ -14,10 +14,14 @@ step() { printf '%s\n' "$*" > "$exchange/step.new" && mv "$exchange/step.new" "$
 fail() { printf '%s\n' "$*" > "$exchange/guest-error"; exit 1; }
 
 step "starting X"
-Xvfb :7 -screen 0 1600x1280x24 -nolisten tcp 2>/dev/null &
-for _ in $(seq 600); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
-[ -S /tmp/.X11-unix/X7 ] || fail "Xvfb did not start in the emulated machine"
-export DISPLAY=:7
+# The main screen, and one of their own for the tests that change the screen's density, so that
+# they may run beside the others (tests/on-density-screen.sh).
+for display in 7 8; do Xvfb ":$display" -screen 0 1600x1280x24 -nolisten tcp 2>/dev/null & done
+for display in 7 8; do
+    for _ in $(seq 600); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    [ -S "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start in the emulated machine"
+done
+export DISPLAY=:7 NIMBORA_DENSITY_DISPLAY=:8
 
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -n "$PREFIX_DIR" ]; then
@@ -56,10 +60,12 @@ step "starting Wine"
 # returns only once its session's desktop is made, and with it the screen its programs see. The
 # tests on small screens start sessions of their own.
 keepers=()
-for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do
-    (WINEPREFIX=$prefix wineserver -p && WINEPREFIX=$prefix /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1) &
+start_session() {  # prefix, display
+    (export WINEPREFIX=$1 DISPLAY=$2 && wineserver -p && /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1) &
     keepers+=($!)
-done
+}
+start_session "$WINEPREFIX" "$DISPLAY"
+[ -z "$DENSITY_PREFIX_DIR" ] || start_session "$DENSITY_PREFIX_DIR" "$NIMBORA_DENSITY_DISPLAY"
 for keeper in "${keepers[@]}"; do
     wait "$keeper" || fail "a Wine session did not make its desktop in the emulated machine"
 done
