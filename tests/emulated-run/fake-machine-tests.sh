@@ -11,7 +11,7 @@ runner=$(cd "$here/../../tools/vm" && pwd)/run-i686-tests
 command -v cpio >/dev/null && command -v dpkg-deb >/dev/null || { echo "cpio or dpkg-deb is missing: skipped"; exit 77; }
 
 work=$(mktemp -d /tmp/nimbora-fake-machine.XXXXXX)
-trap 'pkill -f "$work/" 2>/dev/null; umount "$work/small-cache" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'pkill -f "$work/" 2>/dev/null; umount "$work/small-cache" "$work/read-only-cache" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 check() {  # description, command...
     local description=$1
@@ -222,6 +222,17 @@ else
     echo "skipped: a full disk (mounting a small file system needs root)"
 fi
 
+# A cache folder that cannot be written (a read-only file system of its own: root only).
+mkdir -p "$work/read-only-cache"
+if mount -t tmpfs -o ro,size=64k tmpfs "$work/read-only-cache" 2>/dev/null; then
+    run pass "$work/read-only-cache/nimbora"
+    check "a cache folder that cannot be written is named in one line, with what to do" \
+        failed_saying "cache folder $work/read-only-cache/nimbora: .*NIMBORA_CACHE_DIR"
+    umount "$work/read-only-cache"
+else
+    echo "skipped: a cache folder that cannot be written (mounting a file system needs root)"
+fi
+
 # --- paths -----------------------------------------------------------------------------------------
 
 # A checkout may lie anywhere: here under /tmp, where the machine has a /tmp of its own, with a
@@ -252,5 +263,5 @@ else
     echo "skipped: the machine's paths (a mount namespace of its own needs root)"
 fi
 
-cat "$work/err"; echo "$failures failed"
+cat "$work/err"; echo "$failures failed"; [ -z "${KEEP_WORK:-}" ] || { trap - EXIT; echo "kept $work"; }
 [ $failures -eq 0 ]
