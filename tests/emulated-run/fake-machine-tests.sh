@@ -263,5 +263,5 @@ else
     echo "skipped: the machine's paths (a mount namespace of its own needs root)"
 fi
 
-cat "$work/err"; echo "$failures failed"; [ -z "${KEEP_WORK:-}" ] || { trap - EXIT; echo "kept $work"; }
+cat "$work/err"; echo "$failures failed"
 [ $failures -eq 0 ]
