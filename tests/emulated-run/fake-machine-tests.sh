@@ -77,6 +77,14 @@ step() { echo "$1" > "$exchange/step"; }
 case $FAKE_MACHINE in
     no-start) echo "qemu-system-x86_64: cannot set up guest memory 'pc.ram': Cannot allocate memory" >&2; exit 1 ;;
     silent) exec sleep 600 ;;
+    after-build)
+        step "waiting for the tests to be built"
+        [ -e "$exchange/build-ready" ] && echo "told too soon" > "$FAKE_STATE/told-too-soon"
+        for _ in $(seq 200); do [ -e "$exchange/build-ready" ] && break; sleep 0.1; done
+        [ -e "$exchange/build-ready" ] || { echo "the build never came" > "$exchange/guest-error"; exit 0; }
+        step "running the tests"
+        echo "100% tests passed, 0 tests failed out of 3" > "$exchange/ctest.log"; echo 0 > "$exchange/ctest-status"
+        step "done" ;;
     stuck) step "running the tests"; exec sleep 600 ;;
     guest-error) step "starting X"; echo "Xvfb did not start in the emulated machine" > "$exchange/guest-error" ;;
     pass|fail)
@@ -174,6 +182,15 @@ check "  after which it is used again" prefix_given "$cache"
 rm "$(echo "$cache"/kernel-*/modules/9p.ko)"
 run pass "$cache"
 check "a damaged kernel folder is found and fetched again" eval '[ $status -eq 0 ] && said "is damaged" && downloads 2'
+
+# The machine starts while the tests are still being built, and runs them once the host says they are.
+echo building > "$work/build-state"
+(NIMBORA_VM_BUILD_STATE=$work/build-state run after-build "$cache"; echo "$status" > "$work/after-build-status") &
+for _ in $(seq 100); do [ "$(cat "$work/build/emulated-run/exchange/step" 2>/dev/null)" = "waiting for the tests to be built" ] && break; sleep 0.1; done
+echo built > "$work/build-state"
+wait
+check "a machine started before the build waits for it, then runs the tests" \
+    eval '[ "$(cat "$work/after-build-status")" = 0 ] && [ ! -e "$work/state/told-too-soon" ]'
 
 # --- faults ----------------------------------------------------------------------------------------
 

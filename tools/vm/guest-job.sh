@@ -36,6 +36,10 @@ else
     WINEPREFIX=$prefix_lower "$here/make-prefix.sh" "$exchange/prefix.tar" || fail "making the Wine prefix failed in the emulated machine"
 fi
 
+# The host may still be building the tests: nothing of the build tree is looked at before they are.
+step "waiting for the tests to be built"
+until [ -e "$exchange/build-ready" ]; do sleep 0.5; done
+
 # Each Wine prefix of the tests is a writable layer in the machine's memory over that one: the tests
 # change it only there. Those that change Wine's settings (the screen's density; the screen itself)
 # have prefixes of their own at the paths they were built with.
