@@ -76,6 +76,8 @@ done
 
 step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE NIMBORA_PLAYER_STARTS=${PLAYER_STARTS:-1}
+# In the order the tests give, not that of ctest's record of earlier runs (tests/CMakeLists.txt).
+rm -f "$BUILD_DIR/Testing/Temporary/CTestCostData.txt"
 # Straight to a file: a pipe would be held open by Wine's background processes.
 # shellcheck disable=SC2086
 ctest --test-dir "$BUILD_DIR" --output-on-failure $CTEST_ARGS > "$exchange/ctest.log" 2>&1
