@@ -6,6 +6,10 @@
 // Run once before the tests, this program starts a copy of itself that has the desktop made and
 // holds it until the session ends (wineserver -k), its output going nowhere; it returns 0 once the
 // desktop is held, 1 if it could not be.
+//
+// Run again with --screen WIDTHxHEIGHT, it says whether the session shows its programs a screen of
+// that size: 0 if it does, 2 if not. A session whose desktop came too late (two sessions starting at
+// once on a slow machine) shows a screen of Wine's own making, for as long as it lasts.
 
 #include "platform/UniqueHandle.h"
 
@@ -25,6 +29,7 @@ using nimbora::UniqueHandle;
 // An emulated machine may take minutes over a desktop.
 constexpr DWORD HeldTimeLimitMs = 5 * 60 * 1000;
 constexpr std::wstring_view HoldOption = L"--hold";
+constexpr std::wstring_view ScreenOption = L"--screen";
 
 [[noreturn]] void holdDesktop(HANDLE held)
 {
@@ -70,11 +75,21 @@ int startHolder()
     return fail("the desktop was not made");
 }
 
+int checkScreen(const wchar_t* expected)
+{
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    if (std::to_wstring(width) + L"x" + std::to_wstring(height) == expected) return 0;
+    std::fprintf(stderr, "desktop-keeper: the session shows a screen of %dx%d, not %ls\n", width, height, expected);
+    return 2;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc == 3 && argv[1] == HoldOption)
         holdDesktop(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(argv[2]))));
+    if (argc == 3 && argv[1] == ScreenOption) return checkScreen(argv[2]);
     return startHolder();
 }

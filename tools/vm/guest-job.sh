@@ -60,19 +60,24 @@ fi
 step "starting Wine"
 # Wine's background processes start now, so that they do not hold ctest's output open; a keeper
 # holds each session's desktop for the whole run, which Wine would otherwise end after each test and
-# start again inside the next (tools/desktop_keeper). The two sessions start together: each keeper
-# returns only once its session's desktop is made, and with it the screen its programs see. The
-# tests on small screens start sessions of their own.
-keepers=()
+# start again inside the next (tools/desktop_keeper). One after the other, each checked: started
+# together here, one session's desktop came too late, and the session showed a screen of Wine's own
+# making to all its programs; one that does is started again. The tests on small screens start
+# sessions of their own.
 start_session() {  # prefix, display
-    (export WINEPREFIX=$1 DISPLAY=$2 && wineserver -p && /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1) &
-    keepers+=($!)
+    local try
+    for try in 1 2 3; do
+        (export WINEPREFIX=$1 DISPLAY=$2 && wineserver -p &&
+            /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1 &&
+            /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" --screen 1600x1280 </dev/null 2>>"$exchange/sessions.log" >/dev/null) &&
+            return 0
+        WINEPREFIX=$1 wineserver -k 2>/dev/null
+        WINEPREFIX=$1 wineserver -w
+    done
+    fail "the Wine session in $1 did not show its screen in the emulated machine ($exchange/sessions.log says what it showed)"
 }
 start_session "$WINEPREFIX" "$DISPLAY"
 [ -z "$DENSITY_PREFIX_DIR" ] || start_session "$DENSITY_PREFIX_DIR" "$NIMBORA_DENSITY_DISPLAY"
-for keeper in "${keepers[@]}"; do
-    wait "$keeper" || fail "a Wine session did not make its desktop in the emulated machine"
-done
 
 step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE NIMBORA_PLAYER_STARTS=${PLAYER_STARTS:-1}
