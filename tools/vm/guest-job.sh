@@ -67,7 +67,7 @@ step "starting Wine"
 start_session() {  # prefix, display
     local try
     for try in 1 2 3; do
-        (export WINEPREFIX=$1 DISPLAY=$2 && wineserver -p &&
+        (export WINEPREFIX=$1 DISPLAY=$2 && { wineserver -p 2>/dev/null || true; } &&
             /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1 &&
             /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" --screen 1600x1280 </dev/null 2>>"$exchange/sessions.log" >/dev/null) &&
             return 0
