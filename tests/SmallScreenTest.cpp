@@ -89,6 +89,17 @@ RECT primaryMonitor()
     return monitor.rcMonitor;
 }
 
+// A rectangle of that size centred in the area, rounded towards its top-left corner.
+RECT centredIn(const RECT& area, SIZE size)
+{
+    const LONG left = area.left + (sizeOf(area).cx - size.cx) / 2, top = area.top + (sizeOf(area).cy - size.cy) / 2;
+    return {left, top, left + size.cx, top + size.cy};
+}
+
+// What the tests say of a Wine session that shows another screen than the one it was given;
+// small-screens.sh looks for it.
+constexpr const char* WinesOwnScreen = "the Wine session shows a screen of its own making:";
+
 // Whether the main screen this program sees has the size it was given.
 bool seesScreen(SIZE screen)
 {
@@ -132,28 +143,35 @@ TEST(PlayerStart, TheWholeWindowShowsOnTheXScreenWithAboutAndTheLabel)
     const auto screen = givenScreen();
     if (!screen || !::GetEnvironmentVariableW(L"NIMBORA_PLAYER_START", nullptr, 0))
         GTEST_SKIP() << "run by small-screens.sh, after it started the launcher as a player does";
+    // A session whose desktop process never describes the X screen shows every program a screen of
+    // Wine's own making, and no program can do better there; small-screens.sh starts a new session.
+    ASSERT_TRUE(waitUntil([&] { return seesScreen(*screen); }))
+        << WinesOwnScreen << " " << primaryMonitor() << " and never the X screen";
     HWND window = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (window = launcherWindowOfAnyProcess()) != nullptr; }))
         << "the launcher that small-screens.sh started shows no window";
-    RECT client;
-    ::GetClientRect(window, &client);
-    settledCapture(window, client);
 
     const RECT xScreen = xdisplay::screen();
     ASSERT_EQ(sizeOf(xScreen).cx, screen->cx);
     ASSERT_EQ(sizeOf(xScreen).cy, screen->cy);
     const RECT xWork = xdisplay::workArea();
+    // As large as fits and centred in the work area: where it opens on that screen, or where it has
+    // moved by now if it opened before Wine knew the screen.
+    const SIZE frame = frameOf(window);
+    const SIZE client = atDensity(DesignedClient, largestFitting(screenDpi(), frame, xWork));
+    const RECT opening = centredIn(xWork, {client.cx + frame.cx, client.cy + frame.cy});
+    RECT outer;
+    EXPECT_TRUE(waitUntil([&] { return ::GetWindowRect(window, &outer) && outer == opening; }))
+        << "the window lies at " << outer << ", not at " << opening << ", as large as fits and centred in the work area";
+    RECT drawn;
+    ::GetClientRect(window, &drawn);
+    settledCapture(window, drawn);
     const auto xWindow = xdisplay::windowTitled("^Nimbora 11 demo by ");
     ASSERT_TRUE(xWindow) << "the X server shows no window of the launcher";
-    RECT outer;
-    ::GetWindowRect(window, &outer);
     std::cout << "X screen " << xScreen << ", work area " << xWork << "; the launcher's X window " << *xWindow
               << ", as Wine reports it " << outer << "\n";
     EXPECT_EQ(*xWindow, outer) << "the X window is not where Wine says the window is";
     EXPECT_TRUE(inside(*xWindow, xWork)) << "the X window " << *xWindow << " runs out of the work area " << xWork;
-    const SIZE frame = frameOf(window);
-    EXPECT_EQ(client.bottom, atDensity(DesignedClient, largestFitting(screenDpi(), frame, xWork)).cy)
-        << "not laid out as large as fits in the work area";
 
     const Picture shown = xdisplay::screenshot();
     for (const wchar_t* name : {L"Command1", L"Label1"}) {
@@ -183,7 +201,7 @@ protected:
         const auto screen = givenScreen();
         if (!screen) GTEST_SKIP() << "run by small-screens.sh, on a screen made for it";
         ASSERT_TRUE(waitUntil([&] { return seesScreen(*screen); }))
-            << "the Wine session shows a screen of " << primaryMonitor() << ", not the one it was given";
+            << WinesOwnScreen << " " << primaryMonitor() << ", not the one it was given";
         writeBytes(game / L"fine.weather", "[Weather]\r\nType=Fine\r\n");
         writeBytes(game / L"rain.weather", "[Weather]\r\nType=Rain\r\n");
         writeBytes(game / L"snow.weather", SnowPreset);

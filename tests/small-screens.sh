@@ -84,18 +84,57 @@ make_game_folder() {
 
 # The launcher started from the shell in its game folder, as the first program of a new session. A
 # player starts nothing else meanwhile: what follows waits until its window shows on the X screen.
+# Wine's errors (its own and those of the desktop process it starts) are kept, to be shown if the
+# window never comes.
 start_as_player() {
-    (cd "$game" && exec "$wine" "./$(basename "$launcher")" </dev/null >/dev/null 2>&1) &
-    local launcher_pid=$! tenths
+    local log
+    log=$(mktemp)
+    (cd "$game" && WINEDEBUG=fixme-all exec "$wine" "./$(basename "$launcher")" </dev/null >"$log" 2>&1) &
+    local launcher_pid=$! tenths outcome
     # 30 s on an ordinary machine.
     for ((tenths = 0; tenths < 300 * ${NIMBORA_TIME_SCALE:-1}; tenths++)); do
-        xdotool search --onlyvisible --name '^Nimbora 11 demo by' >/dev/null 2>&1 && return 0
-        kill -0 $launcher_pid 2>/dev/null || { echo "the launcher ended without showing its window"; return 1; }
+        if xdotool search --onlyvisible --name '^Nimbora 11 demo by' >/dev/null 2>&1; then
+            echo "the launcher's window showed after $((tenths / 10)).$((tenths % 10)) s"
+            rm -f "$log"
+            return 0
+        fi
+        kill -0 $launcher_pid 2>/dev/null || break
         sleep 0.1
     done
-    echo "the launcher showed no window in $((tenths / 10)) s; the X screen holds:"
-    xwininfo -root -tree | grep -E '^ +0x' | head -n 20
-    return 1
+    if kill -0 $launcher_pid 2>/dev/null; then
+        echo "the launcher showed no window in $((tenths / 10)) s; the X screen holds:"
+        xwininfo -root -tree | grep -E '^ +0x' | head -n 20
+    else
+        wait $launcher_pid
+        outcome=$?
+        echo "the launcher ended after $((tenths / 10)) s (exit code $outcome) without showing its window"
+    fi
+    echo "what Wine said:"
+    tail -n 30 "$log"
+    # Wine waits 10 s for the session's desktop process; a program that starts while it is still
+    # coming up gets no display driver and cannot show a window at all.
+    if grep -q "no driver could be loaded" "$log"; then outcome=2; else outcome=1; fi
+    rm -f "$log"
+    return $outcome
+}
+
+# One start as a player's, in a new session, and the tests that check it: 0 when they pass, 2 when
+# Wine failed the session (see above, and WinesOwnScreen in the tests), 1 otherwise.
+player_session() {  # dpi, gtest filter
+    set_density "$1" || { echo "cannot set the density in $WINEPREFIX/user.reg"; return 1; }
+    # The launcher's window shows once the session's desktop is made, and with it the screen that
+    # later programs see; the desktop lasts while the test program runs, and the session ends with
+    # its screen, so no keeper is needed here.
+    start_as_player || return $?
+    local output status=0
+    output=$(mktemp)
+    # In the background, so that a signal ends the screen at once.
+    NIMBORA_PLAYER_START=1 "$wine" "$program" --gtest_color=no --gtest_fail_fast --gtest_filter="$2" >"$output" 2>&1 &
+    wait $! || status=1
+    cat "$output"
+    [ $status -eq 0 ] || ! grep -q "a screen of its own making" "$output" || status=2
+    rm -f "$output"
+    return $status
 }
 
 # Runs the test program on one screen; on a Wine desktop of that size where one is given. A Wine
@@ -116,20 +155,21 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
     export NIMBORA_SMALL_SCREEN=${desktop:-$size}
     if [ -z "$desktop" ]; then
         make_game_folder || { echo "cannot make a game folder"; exit 1; }
-        local start status=0 tests
+        local start attempt outcome status=0 tests
         for start in $(seq "$player_starts"); do
-            [ "$start" -eq 1 ] || end_session
-            set_density "$dpi" || { echo "cannot set the density in $WINEPREFIX/user.reg"; exit 1; }
-            # The launcher's window shows once the session's desktop is made, and with it the screen
-            # that later programs see; the desktop lasts while the test program runs, and the session
-            # ends with its screen, so no keeper is needed here.
-            start_as_player || exit 1
+            [ "$player_starts" -eq 1 ] || echo "--- start $start of $player_starts"
             tests="PlayerStart.*"
             [ "$start" -eq "$player_starts" ] && tests="$tests:$filter"
-            [ "$player_starts" -eq 1 ] || echo "--- start $start of $player_starts"
-            # In the background, so that a signal ends the screen at once.
-            NIMBORA_PLAYER_START=1 "$wine" "$program" --gtest_color=no --gtest_filter="$tests" &
-            wait $! || status=1
+            # A session that Wine failed (on a machine slow enough) is Wine's fault, not the
+            # launcher's: said, and started again, twice at most.
+            for attempt in 1 2 3; do
+                [ "$start" -eq 1 ] && [ "$attempt" -eq 1 ] || end_session
+                player_session "$dpi" "$tests"
+                outcome=$?
+                [ $outcome -eq 2 ] || break
+                echo "--- Wine failed that session, not the launcher: a new session"
+            done
+            [ $outcome -eq 0 ] || status=1
         done
         exit $status
     fi

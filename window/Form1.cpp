@@ -88,6 +88,13 @@ Screen screenOf(HMONITOR monitor, int dpi) { return {dpi, frameExtent(dpi), work
 
 bool sameRect(const RECT& one, const RECT& other) { return ::EqualRect(&one, &other) != FALSE; }
 
+// Wine hands the first program of a session the screen its desktop process has described so far; on
+// a slow machine that can be a screen of Wine's own making (1024x768), and no message comes when the
+// real one is known. The window looks again now and then for a while after it opens.
+constexpr UINT_PTR LateScreenTimer = 1;
+constexpr UINT LateScreenLookEveryMs = 500;
+constexpr int LateScreenLooks = 120;  // a minute
+
 } // namespace
 
 void runCommand(PlatformServices& platform, std::wstring_view intent, const std::function<void()>& command)
@@ -133,6 +140,8 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
         ::SetWindowPos(window_, nullptr, placement.frame.left, placement.frame.top,
                        placement.frame.right - placement.frame.left, placement.frame.bottom - placement.frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
+    ::GetWindowRect(window_, &openedAt_);
+    openedInWorkArea_ = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
     // The caption shows the small icon; the large one (the task switcher's) comes once the window is drawn.
     smallIcon_ = programIcon(instance_, SM_CXSMICON, SM_CYSMICON);
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
@@ -232,7 +241,27 @@ void Form1::onFirstIdle()
     painter_.keepButtonPictures();
     bigIcon_ = programIcon(instance_, SM_CXICON, SM_CYICON);
     ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    // Without the timer the window only misses a late screen; nothing else depends on it.
+    ::SetTimer(window_, LateScreenTimer, LateScreenLookEveryMs, nullptr);
 }
+
+// A screen that became known only after the window opened: a window still where it opened goes where
+// it would have opened there. One the user has moved is left alone.
+void Form1::lookAgainAtTheScreen()
+{
+    RECT now;
+    ::GetWindowRect(window_, &now);
+    if (!sameRect(now, openedAt_) || ++lateScreenLooks_ >= LateScreenLooks) return stopLookingForALateScreen();
+    const HMONITOR monitor = ::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
+    const RECT work = workAreaOf(monitor);
+    if (sameRect(work, openedInWorkArea_)) return;
+    moveTo(placementOnOpening(screenOf(monitor, screenDpi_)));
+    ::GetWindowRect(window_, &openedAt_);
+    openedInWorkArea_ = work;
+}
+
+// Once the system has said what the screen is, it says so again whenever it changes.
+void Form1::stopLookingForALateScreen() { ::KillTimer(window_, LateScreenTimer); }
 
 LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -309,6 +338,10 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTINGCHANGE:
         if (wParam == SPI_SETWORKAREA) runCommand(platform_, L"fit the launcher to the screen", [&] { onScreenChanged(); });
         break;
+    case WM_TIMER:
+        if (wParam != LateScreenTimer) break;
+        runCommand(platform_, L"fit the launcher to the screen", [&] { lookAgainAtTheScreen(); });
+        return 0;
     case WM_GETMINMAXINFO: onGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_DESTROY: ::PostQuitMessage(0); return 0;
     }
@@ -341,6 +374,7 @@ std::vector<RECT> Form1::visibleControlAreas() const
 
 void Form1::onDpiChanged(int dpi, const RECT& suggested)
 {
+    stopLookingForALateScreen();
     screenDpi_ = dpi;
     moveTo(placementOnMove(screenOf(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi), suggested));
 }
@@ -348,6 +382,7 @@ void Form1::onDpiChanged(int dpi, const RECT& suggested)
 // The screen or its work area changed size (a taskbar moved, the resolution changed).
 void Form1::onScreenChanged()
 {
+    stopLookingForALateScreen();
     RECT now;
     ::GetWindowRect(window_, &now);
     const Placement placement =

@@ -49,6 +49,8 @@ private:
     void onDpiChanged(int dpi, const RECT& suggested);
     void onFirstIdle();
     void onScreenChanged();
+    void lookAgainAtTheScreen();
+    void stopLookingForALateScreen();
     void onGetMinMaxInfo(MINMAXINFO& limits) const;
     LRESULT onGetObject(HWND button, WPARAM flags, LPARAM objectId);
     LRESULT defaultButtonId() const;
@@ -72,6 +74,9 @@ private:
     HWND window_ = nullptr;
     HWND focusedControl_ = nullptr;  // given back the focus when the window is activated again
     LabelFont labelFont_;
+    RECT openedAt_{};          // where the window opened
+    RECT openedInWorkArea_{};  // and the work area it opened in
+    int lateScreenLooks_ = 0;  // how often it has looked for a screen known late
 };
 
 // Runs one command of the user's. A failure ends it at once: the platform reports the error and
