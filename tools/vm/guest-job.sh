@@ -68,7 +68,6 @@ start_session() {  # prefix, display
     local try
     for try in 1 2 3; do
         (export WINEPREFIX=$1 DISPLAY=$2 && { wineserver -p 2>/dev/null || true; } &&
-            /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1 &&
             /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" --screen 1600x1280 </dev/null 2>>"$exchange/sessions.log" >/dev/null) &&
             return 0
         WINEPREFIX=$1 wineserver -k 2>/dev/null
