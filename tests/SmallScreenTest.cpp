@@ -145,7 +145,9 @@ TEST(PlayerStart, TheWholeWindowShowsOnTheXScreenWithAboutAndTheLabel)
         GTEST_SKIP() << "run by small-screens.sh, after it started the launcher as a player does";
     // A session whose desktop process never describes the X screen shows every program a screen of
     // Wine's own making, and no program can do better there; small-screens.sh starts a new session.
-    ASSERT_TRUE(waitUntil([&] { return seesScreen(*screen); }))
+    // The launcher's window shows, so the desktop is made: the real screen is known within seconds
+    // or never.
+    ASSERT_TRUE(waitUntil([&] { return seesScreen(*screen); }, std::chrono::seconds(5)))
         << WinesOwnScreen << " " << primaryMonitor() << " and never the X screen";
     HWND window = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (window = launcherWindowOfAnyProcess()) != nullptr; }))
