@@ -7,9 +7,11 @@
 // holds it until the session ends (wineserver -k), its output going nowhere; it returns 0 once the
 // desktop is held, 1 if it could not be.
 //
-// Run with --screen WIDTHxHEIGHT, once the desktop is held it also says whether the session shows
-// its programs a screen of that size: 0 if it does, 2 if not. A session whose desktop came too late
-// (on a machine slow enough) shows a screen of Wine's own making, for as long as it lasts.
+// Run again with --screen WIDTHxHEIGHT, it says whether the session shows its programs a screen of
+// that size: 0 if it does, 2 if not. A session whose desktop came too late (two sessions starting at
+// once on a slow machine) shows a screen of Wine's own making, for as long as it lasts. The check is
+// a program of its own, started once the desktop is held: one started before the desktop was made
+// (the first run, say) was told 1024x768 in the emulated machine where later ones saw the screen.
 
 #include "platform/UniqueHandle.h"
 
@@ -90,7 +92,6 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 3 && argv[1] == HoldOption)
         holdDesktop(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(argv[2]))));
-    const int held = startHolder();
-    if (held != 0 || argc != 3 || argv[1] != ScreenOption) return held;
-    return checkScreen(argv[2]);
+    if (argc == 3 && argv[1] == ScreenOption) return checkScreen(argv[2]);
+    return startHolder();
 }

@@ -16,11 +16,20 @@ fail() { printf '%s\n' "$*" > "$exchange/guest-error"; exit 1; }
 step "starting X"
 # The main screen, and one of their own for the tests that change the screen's density, so that
 # they may run beside the others (tests/on-density-screen.sh).
-for display in 7 8; do Xvfb ":$display" -screen 0 1600x1280x24 -nolisten tcp 2>/dev/null & done
-for display in 7 8; do
-    for _ in $(seq 600); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-    [ -S "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start in the emulated machine"
-done
+# Once, one did not come up within a minute (its output was not kept): it is started again,
+# once, and what it said is kept in the exchange folder.
+start_x() {  # display number
+    local try
+    for try in 1 2; do
+        Xvfb ":$1" -screen 0 1600x1280x24 -nolisten tcp 2>>"$exchange/xvfb-$1.log" &
+        for _ in $(seq 600); do [ -S "/tmp/.X11-unix/X$1" ] && return 0; sleep 0.1; done
+        kill $! 2>/dev/null
+        rm -f "/tmp/.X$1-lock" "/tmp/.X11-unix/X$1"
+    done
+    fail "Xvfb did not start in the emulated machine (display :$1; $exchange/xvfb-$1.log says why)"
+}
+start_x 7
+start_x 8
 export DISPLAY=:7 NIMBORA_DENSITY_DISPLAY=:8
 
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -68,6 +77,7 @@ start_session() {  # prefix, display
     local try
     for try in 1 2 3; do
         (export WINEPREFIX=$1 DISPLAY=$2 && { wineserver -p 2>/dev/null || true; } &&
+            /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1 &&
             /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" --screen 1600x1280 </dev/null 2>>"$exchange/sessions.log" >/dev/null) &&
             return 0
         WINEPREFIX=$1 wineserver -k 2>/dev/null
