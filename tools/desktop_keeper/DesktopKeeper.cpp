@@ -8,10 +8,8 @@
 // desktop is held, 1 if it could not be.
 //
 // Run again with --screen WIDTHxHEIGHT, it says whether the session shows its programs a screen of
-// that size: 0 if it does, 2 if not. A session whose desktop came too late (two sessions starting at
-// once on a slow machine) shows a screen of Wine's own making, for as long as it lasts. The check is
-// a program of its own, started once the desktop is held: one started before the desktop was made
-// (the first run, say) was told 1024x768 in the emulated machine where later ones saw the screen.
+// that size: 0 if it does, 2 if not. A session whose desktop came too late (as happens now and then
+// in the emulated machine) shows a screen of Wine's own making, for as long as it lasts.
 
 #include "platform/UniqueHandle.h"
 
