@@ -31,6 +31,11 @@ const WeatherPresetEntry& presetEntry(WeatherPreset preset);
 
 // Puts the weather's preset in place of the game's settings, then starts the game. The game is
 // never started when the settings could not be put in place.
+//
+// Where Windows keeps a redirected copy of the settings (a game under Program Files that Windows
+// lets "write" there reads that copy instead), the preset goes in its place too, after the real one:
+// every view of the settings holds the chosen weather. Where the game needs administrator rights,
+// it is started as the file manager starts it, so that Windows asks the user for them.
 void LaunchWithWeather(PlatformServices& platform, WeatherPreset preset);
 
 } // namespace nimbora

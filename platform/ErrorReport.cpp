@@ -60,6 +60,11 @@ Explanation explainReplace(DWORD code, const std::wstring& file)
 Explanation explainStart(DWORD code)
 {
     if (isNotFound(code)) return {L"it was not found.", L"Place the launcher in the game's folder and start it there."};
+    // The game needs administrator rights; Windows asked the user, who did not give them.
+    if (code == ERROR_CANCELLED)
+        return {L"it needs administrator rights, which were not given.",
+                L"The weather is set all the same. Start the game yourself, or choose the weather again and allow "
+                L"the game to run as administrator."};
     if (isAnyOf(code, {ERROR_BAD_EXE_FORMAT, ERROR_EXE_MACHINE_TYPE_MISMATCH}))
         return {L"it is not a program this computer can run.", L""};
     if (code == ERROR_ACCESS_DENIED) return {L"access to it was denied.", L""};
@@ -81,6 +86,9 @@ std::wstring errorReportText(const PlatformError& error, std::wstring_view inten
         // By now the settings were switched; only the start failed.
         opening = L"Can't start " + file + L" because ";
         explanation = explainStart(error.code());
+        break;
+    case Operation::EnterFolder:
+        explanation = {isNotFound(error.code()) ? L"the game's folder was not found." : L"the game's folder can't be opened.", L""};
         break;
     case Operation::ShowMessage:
     case Operation::DecodePicture:

@@ -19,6 +19,7 @@ const char* PlatformError::what() const noexcept
     case Operation::StartProgram: return "starting a program failed";
     case Operation::ShowMessage: return "showing a message failed";
     case Operation::DecodePicture: return "decoding a picture failed";
+    case Operation::EnterFolder: return "entering a folder failed";
     case Operation::RunCommand: return "a command failed";
     }
     return "a platform call failed";

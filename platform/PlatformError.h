@@ -15,8 +15,17 @@ enum class Operation {
     StartProgram,
     ShowMessage,
     DecodePicture,
+    EnterFolder,         // making the game's folder, named on the command line, the working folder
     RunCommand,          // anything else that stopped a command of the user's
 };
+
+// The system's error codes that the launch logic decides on, for code that sees no Windows header.
+namespace errors {
+inline constexpr std::uint32_t AccessDenied = 5;          // ERROR_ACCESS_DENIED
+inline constexpr std::uint32_t BadArguments = 160;        // ERROR_BAD_ARGUMENTS
+inline constexpr std::uint32_t ElevationRequired = 740;   // ERROR_ELEVATION_REQUIRED
+inline constexpr std::uint32_t Cancelled = 1223;          // ERROR_CANCELLED: the user declined
+} // namespace errors
 
 // The one error type of the program: a failed system call, with the Win32 error code, the
 // operation, the file it concerns (as the caller named it and where that name led) and every

@@ -11,6 +11,14 @@
 
 namespace nimbora {
 
+// What administrator rights would bring this process, should it need them to write in a folder.
+enum class AdministratorRights {
+    Held,        // it has them already: asking brings nothing more
+    Askable,     // Windows can ask the user for them, and they open the folder
+    NotAskable,  // Windows asks no one (no consent prompts), or the folder is one they do not open:
+                 // on a network, or on a read-only disc
+};
+
 // Everything the program needs from the operating system, behind one interface, so that the
 // launch logic holds no system code and can be exercised against a recording stand-in.
 // Every operation reports failure by throwing PlatformError.
@@ -26,6 +34,27 @@ public:
     // Starts the program file of that name in the current directory with the given show mode
     // and returns at once with its process id. Its command line is the name as given.
     virtual std::uint32_t startProgram(std::wstring_view program, int windowMode) = 0;
+
+    // Starts the program file of that name in the current directory through the shell, as the file
+    // manager does: where it needs administrator rights, Windows asks the user for them. Returns its
+    // process id; a user who declines is an error, errors::Cancelled.
+    virtual std::uint32_t startProgramThroughShell(std::wstring_view program, int windowMode) = 0;
+
+    // The full path of the current directory, and making another folder the current directory.
+    virtual std::wstring workingFolder() = 0;
+    virtual void enterFolder(std::wstring_view folder) = 0;
+
+    // The copy that Windows keeps of a file for the programs whose writes it redirects away from a
+    // protected folder (the file's VirtualStore copy), where there is one.
+    virtual std::optional<std::wstring> redirectedCopyOf(std::wstring_view file) = 0;
+
+    // What administrator rights would bring this process for writing in the folder.
+    virtual AdministratorRights administratorRightsIn(std::wstring_view folder) = 0;
+    // Starts this program again with administrator rights, which Windows asks the user for first,
+    // with the arguments, working in `folder`. Nothing where the user declined; otherwise, where
+    // `waitForIt`, its exit code once it has ended, else 0 at once.
+    virtual std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments,
+                                                                    std::wstring_view folder, bool waitForIt) = 0;
 
     // Shows a modal message box and returns the id of the button that closed it. Without a
     // title, the application's title is used.

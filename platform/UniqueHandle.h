@@ -70,11 +70,18 @@ struct IconTraits {
     static void close(Type icon) noexcept { ::DestroyIcon(icon); }
 };
 
+struct ActivationContextTraits {
+    using Type = HANDLE;
+    static Type empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(Type context) noexcept { ::ReleaseActCtx(context); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
+using UniqueActivationContext = UniqueHandle<ActivationContextTraits>;
 
 } // namespace nimbora

@@ -2,10 +2,13 @@
 
 #include "platform/AtomicFileCopy.h"
 #include "platform/BaselineJpegDecoder.h"
+#include "platform/CurrentLook.h"
+#include "platform/Elevation.h"
 #include "platform/ErrorReport.h"
 #include "platform/PictureScaling.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueHandle.h"
+#include "platform/VirtualStore.h"
 
 namespace nimbora {
 
@@ -40,10 +43,58 @@ std::uint32_t Win32Platform::startProgram(std::wstring_view program, int windowM
     return started.dwProcessId;
 }
 
+std::uint32_t Win32Platform::startProgramThroughShell(std::wstring_view program, int windowMode)
+{
+    return startThroughShell(shell_, program, fullPathOf(program), workingFolder(), windowMode, owner_);
+}
+
+std::wstring Win32Platform::workingFolder()
+{
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0) {
+            const DWORD error = ::GetLastError();
+            throw makePlatformError(error, Operation::RunCommand, L"", L"");
+        }
+        if (length < folder.size()) {
+            folder.resize(length);
+            return folder;
+        }
+        folder.resize(length);
+    }
+}
+
+void Win32Platform::enterFolder(std::wstring_view folder)
+{
+    const std::wstring path{folder};
+    if (!::SetCurrentDirectoryW(path.c_str())) {
+        const DWORD error = ::GetLastError();
+        throw makePlatformError(error, Operation::EnterFolder, folder, fullPathOf(folder), {path});
+    }
+}
+
+std::optional<std::wstring> Win32Platform::redirectedCopyOf(std::wstring_view file)
+{
+    return virtualStoreCopyOf(shell_, file);
+}
+
+AdministratorRights Win32Platform::administratorRightsIn(std::wstring_view folder)
+{
+    return nimbora::administratorRightsIn(folder);
+}
+
+std::optional<std::uint32_t> Win32Platform::runWithAdministratorRights(std::wstring_view arguments,
+                                                                       std::wstring_view folder, bool waitForIt)
+{
+    return runAsAdministrator(shell_, thisProgramPath(), arguments, folder, owner_, waitForIt);
+}
+
 int Win32Platform::showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title)
 {
     const std::wstring body{text};
     const std::wstring caption{title.value_or(applicationTitle_)};
+    const CurrentLook look;
     const int button = ::MessageBoxW(owner_, body.c_str(), caption.c_str(), style);
     if (button == 0) {
         const DWORD error = ::GetLastError();
@@ -73,7 +124,10 @@ void Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg, const Resa
 void Win32Platform::failWith(const PlatformError& error, std::wstring_view intent)
 {
     const std::wstring text = errorReportText(error, intent);
-    ::MessageBoxW(owner_, text.c_str(), applicationTitle_.c_str(), MB_OK | MB_ICONERROR);
+    {
+        const CurrentLook look;
+        ::MessageBoxW(owner_, text.c_str(), applicationTitle_.c_str(), MB_OK | MB_ICONERROR);
+    }
     ::ExitProcess(errorExitCode(error));
 }
 

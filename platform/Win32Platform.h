@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlatformServices.h"
+#include "platform/Shell.h"
 
 #include <windows.h>
 
@@ -18,6 +19,13 @@ public:
 
     void copyFile(std::wstring_view source, std::wstring_view destination) override;
     std::uint32_t startProgram(std::wstring_view program, int windowMode) override;
+    std::uint32_t startProgramThroughShell(std::wstring_view program, int windowMode) override;
+    std::wstring workingFolder() override;
+    void enterFolder(std::wstring_view folder) override;
+    std::optional<std::wstring> redirectedCopyOf(std::wstring_view file) override;
+    AdministratorRights administratorRightsIn(std::wstring_view folder) override;
+    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view folder,
+                                                            bool waitForIt) override;
     int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override;
     using PlatformServices::showMessage;
     Picture decodePicture(std::span<const std::uint8_t> jpeg) override;
@@ -28,6 +36,7 @@ public:
 private:
     std::wstring applicationTitle_;
     HWND owner_ = nullptr;
+    Shell shell_;
 };
 
 } // namespace nimbora

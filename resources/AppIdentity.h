@@ -8,6 +8,8 @@
 
 /* Resource numbers. */
 #define NIMBORA_ICON_GROUP 1
+/* The manifest of the message boxes (the program's own is number 1). */
+#define NIMBORA_MESSAGE_BOX_MANIFEST 2
 #define NIMBORA_PICTURE_BACKGROUND 101
 #define NIMBORA_PICTURE_FINE 102
 #define NIMBORA_PICTURE_RAIN 103

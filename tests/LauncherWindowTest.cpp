@@ -410,8 +410,17 @@ LONG roleOf(IAccessible& object)
     return SUCCEEDED(object.get_accRole(Self, &role)) && role.vt == VT_I4 ? role.lVal : -1;
 }
 
+template <typename Interface>
+ComPtr<Interface> queried(IUnknown& object)
+{
+    ComPtr<Interface> asked;
+    object.QueryInterface(__uuidof(Interface), asked.putVoid());
+    return asked;
+}
+
 // Screen readers (Narrator, NVDA, and UI Automation's bridge to them) find the buttons by name, as
-// push buttons whose default action clicks them, though the buttons carry no caption text.
+// push buttons whose default action clicks them; whatever reads the buttons' window texts finds the
+// same names there, though the pictures show them.
 TEST_F(Launcher, ScreenReadersNameEachButtonAndPressItThroughItsDefaultAction)
 {
     start();
@@ -423,6 +432,7 @@ TEST_F(Launcher, ScreenReadersNameEachButtonAndPressItThroughItsDefaultAction)
         ASSERT_TRUE(button) << "no accessible object";
         const std::wstring name = nameOf(*button.get());
         EXPECT_TRUE(name == word || name.starts_with(std::wstring{word} + L":")) << "named " << narrow(name);
+        EXPECT_EQ(windowText(control(id)), name);
         EXPECT_EQ(roleOf(*button.get()), ROLE_SYSTEM_PUSHBUTTON);
         EXPECT_FALSE(defaultActionOf(*button.get()).empty()) << "no default action";
     }
@@ -446,6 +456,18 @@ TEST_F(Launcher, ScreenReadersNameEachButtonAndPressItThroughItsDefaultAction)
     EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
     EXPECT_EQ(starts[0].showMode, "3");
 
+    // Another program has the keyboard, as a screen reader may: the launcher is not the active
+    // window, and its buttons still press.
+    {
+        const WindowInFront another;
+        ASSERT_TRUE(waitUntil([&] { return launcher->activeWindow() != window(); })) << "the launcher stayed active";
+        const auto fine = accessibleObjectOf(control(Command2));
+        ASSERT_TRUE(fine);
+        EXPECT_EQ(fine->accDoDefaultAction(Self), S_OK);
+        ASSERT_EQ(waitForGameStarts(game.path(), 2).size(), 2u) << "pressed while not active, it started nothing";
+        EXPECT_EQ(fileContent(game / L"rna.ini"), FinePreset);
+    }
+
     // While the About message is open, no more than a click of the mouse.
     clickCentreOf(control(Command1));
     launcher->waitForMessageBox();
@@ -454,8 +476,40 @@ TEST_F(Launcher, ScreenReadersNameEachButtonAndPressItThroughItsDefaultAction)
     EXPECT_NE(snow->accDoDefaultAction(Self), S_OK);
     pressKey(VK_ESCAPE);
     ASSERT_TRUE(waitUntil([&] { return !launcher->hasMessageBox(); }));
-    expectNoFurtherStart(1);
-    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+    expectNoFurtherStart(2);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), FinePreset);
+}
+
+// A reader may ask a button's object for any interface and back again (COM's rules of identity): it
+// is always the same object, the button's, never the system's object behind it, which knows no name.
+TEST_F(Launcher, AButtonsAccessibleObjectIsTheSameObjectThroughEachOfItsInterfaces)
+{
+    start();
+    const ComApartment com;
+    const auto rain = accessibleObjectOf(control(Command3));
+    ASSERT_TRUE(rain);
+    const auto identity = queried<IUnknown>(*rain.get());
+    ASSERT_TRUE(identity);
+
+    // The window it stands for, as the system's objects tell theirs.
+    const auto asWindow = queried<IOleWindow>(*rain.get());
+    ASSERT_TRUE(asWindow) << "it does not say which window it stands for";
+    HWND told = nullptr;
+    EXPECT_EQ(asWindow->GetWindow(&told), S_OK);
+    EXPECT_EQ(told, control(Command3));
+    HWND found = nullptr;
+    EXPECT_EQ(::WindowFromAccessibleObject(rain.get(), &found), S_OK);
+    EXPECT_EQ(found, control(Command3));
+
+    // And back: the same object, with the button's own answers.
+    const auto back = queried<IAccessible>(*asWindow.get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(queried<IUnknown>(*back.get()).get(), identity.get()) << "another object answered";
+    EXPECT_EQ(roleOf(*back.get()), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(nameOf(*back.get()), nameOf(*rain.get()));
+
+    // What it does not offer, it does not hand on: the system's object offers a list of its children.
+    EXPECT_FALSE(queried<IEnumVARIANT>(*rain.get())) << "an interface of another object";
 }
 
 // --- the About message ---------------------------------------------------------------------------

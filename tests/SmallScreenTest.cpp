@@ -359,6 +359,39 @@ TEST_F(ChangingScreen, TheWindowFitsAgainWhenTheScreenChangesKeepingFocusAndPres
     EXPECT_EQ(outer.top, 400);
 }
 
+// The screen shrinks while the launcher is minimized: restored, it lies in the work area, laid out
+// as large as fits there, as it would had it been showing.
+TEST_F(ChangingScreen, MinimizedWhileTheScreenShrinksItIsRestoredWhereItFits)
+{
+    const ScreenSize large{1024, 768};
+    start();
+    const int dpi = screenDpi();
+    const SIZE frame = frameOf(window());
+    ::ShowWindowAsync(window(), SW_MINIMIZE);
+    ASSERT_TRUE(waitUntil([&] { return ::IsIconic(window()) != FALSE; })) << "the window was not minimized";
+
+    ScreenSize::set(800, 600);
+    RECT work{};
+    ASSERT_TRUE(waitUntil([&] {
+        work = workAreaOf(window());
+        return sizeOf(work).cy == 600;
+    })) << "the screen did not change";
+    const int fitting = largestFitting(dpi, frame, work);
+    ASSERT_LT(fitting, dpi) << "the window fits the small screen as it is: nothing to try here";
+    // The launcher hears of it as its next message; once it answers, it has seen to it.
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window(), WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
+                          &ignored);
+    EXPECT_TRUE(::IsIconic(window())) << "the screen's change restored the window";
+
+    ::ShowWindowAsync(window(), SW_RESTORE);
+    ASSERT_TRUE(waitUntil([&] { return !::IsIconic(window()) && isPainted(window()); })) << "the window was not restored";
+    RECT outer;
+    ::GetWindowRect(window(), &outer);
+    EXPECT_TRUE(inside(outer, work)) << "restored, the window " << outer << " runs out of the work area " << work;
+    expectTheDesignScaled(window(), fitting);
+}
+
 // A screen smaller than the window at half its size: the window at half size at the work area's
 // top-left corner, every control inside it, and the launcher still answers.
 TEST_F(ChangingScreen, OnAScreenSmallerThanHalfTheWindowItIsHalfSizeAtTheTopLeft)

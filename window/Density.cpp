@@ -35,6 +35,26 @@ int windowDpi(HWND window)
     return dpi > 0 ? static_cast<int>(dpi) : systemDpi();
 }
 
+FrameScalingCalls systemFrameScalingCalls()
+{
+    return {user32Function<HANDLE(WINAPI*)()>("GetThreadDpiAwarenessContext"),
+            user32Function<int(WINAPI*)(HANDLE)>("GetAwarenessFromDpiAwarenessContext"),
+            user32Function<BOOL(WINAPI*)(HANDLE, HANDLE)>("AreDpiAwarenessContextsEqual"),
+            user32Function<BOOL(WINAPI*)(HWND)>("EnableNonClientDpiScaling")};
+}
+
+void scaleFrameWithItsScreen(HWND window, const FrameScalingCalls& calls)
+{
+    // DPI_AWARENESS_PER_MONITOR_AWARE and DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, which the headers
+    // leave out for the versions of Windows the program runs on.
+    constexpr int PerMonitorAware = 2;
+    const auto perMonitorAwareV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+    if (!calls.threadAwareness || !calls.awarenessOf || !calls.sameAwareness || !calls.scaleFrame) return;
+    const HANDLE awareness = calls.threadAwareness();
+    if (calls.awarenessOf(awareness) != PerMonitorAware || calls.sameAwareness(awareness, perMonitorAwareV2)) return;
+    calls.scaleFrame(window);
+}
+
 RECT frameAround(SIZE client, DWORD style, DWORD extendedStyle, int dpi)
 {
     static const auto adjustForDpi =

@@ -35,6 +35,23 @@ constexpr int roundedAt(int length, int dpi) { return (length * dpi + DesignDpi 
 int systemDpi();
 // The density of the screen the window is on.
 int windowDpi(HWND window);
+// The calls of user32 that say how this thread follows the screen's density, and ask for a window's
+// frame to be drawn at its screen's; each null where this Windows lacks it.
+struct FrameScalingCalls {
+    HANDLE(WINAPI* threadAwareness)();           // GetThreadDpiAwarenessContext
+    int(WINAPI* awarenessOf)(HANDLE);             // GetAwarenessFromDpiAwarenessContext
+    BOOL(WINAPI* sameAwareness)(HANDLE, HANDLE);  // AreDpiAwarenessContextsEqual
+    BOOL(WINAPI* scaleFrame)(HWND);               // EnableNonClientDpiScaling
+};
+FrameScalingCalls systemFrameScalingCalls();
+
+// For WM_NCCREATE. A window aware of each screen's density, but not in the second way (Windows 10
+// 1607, or 1703 and later where the manifest's "PerMonitorV2" is not taken), has its frame drawn at
+// the main screen's density unless it asks: on a screen of another density its caption and borders
+// would not be the size the layout reckons with. The second way (1703 on) scales the frame by itself;
+// Windows before 10 has nothing to ask.
+void scaleFrameWithItsScreen(HWND window, const FrameScalingCalls& calls = systemFrameScalingCalls());
+
 // The window's outer rectangle for a client area of that size, with the frame the system draws at
 // that density.
 RECT frameAround(SIZE client, DWORD style, DWORD extendedStyle, int dpi);

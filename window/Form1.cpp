@@ -1,6 +1,6 @@
 #include "window/Form1.h"
 
-#include "launch/WeatherLaunch.h"
+#include "launch/Consent.h"
 #include "platform/SystemError.h"
 #include "window/AboutMessage.h"
 #include "window/PaintScopes.h"
@@ -88,6 +88,16 @@ Screen screenOf(HMONITOR monitor, int dpi) { return {dpi, frameExtent(dpi), work
 
 bool sameRect(const RECT& one, const RECT& other) { return ::EqualRect(&one, &other) != FALSE; }
 
+// Where a window's restored place (WINDOWPLACEMENT) is counted from: the corner of its monitor's work
+// area, which lies off the monitor's own corner by the taskbar at the top or left.
+POINT workspaceOrigin(HMONITOR monitor)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoW(monitor, &info)) return {0, 0};
+    return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+}
+
 // Wine hands the first program of a session the screen its desktop process has described so far; on
 // a slow machine that can be a screen of Wine's own making (1024x768), and no message comes when the
 // real one is known. The window looks again now and then for a while after it opens.
@@ -164,9 +174,11 @@ void Form1::createControls()
         // Clipping siblings keeps the label from painting over Command1 where they overlap.
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
                             (isButton ? WS_TABSTOP | BS_OWNERDRAW : SS_OWNERDRAW);
-        const std::wstring caption{control.caption};
+        // A button's text is never drawn (it is owner-drawn): it is its name, for whatever reads
+        // window texts, as screen readers that see it as a system button do.
+        const std::wstring text{isButton ? control.accessibleName : control.caption};
         const RECT area = controlRect(control, dpi_);
-        const HWND child = ::CreateWindowExW(0, isButton ? ButtonClass : L"Static", caption.c_str(), style, area.left,
+        const HWND child = ::CreateWindowExW(0, isButton ? ButtonClass : L"Static", text.c_str(), style, area.left,
                                              area.top, area.right - area.left, area.bottom - area.top, window_,
                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance_,
                                              nullptr);
@@ -193,7 +205,24 @@ void Form1::moveTo(const Placement& placement)
     const RECT& frame = placement.frame;
     ::SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    if (!newLayout) return;
+    if (newLayout) layOutControls();
+}
+
+// A minimized window lies where the system parks it (off the screen, on Windows); what is moved is
+// the place it will be restored to, which the system counts from the corner of the work area.
+void Form1::moveRestoredPlaceTo(const Placement& placement, WINDOWPLACEMENT restored, POINT workspaceOrigin)
+{
+    const bool newLayout = placement.layoutDpi != dpi_;
+    dpi_ = placement.layoutDpi;
+    restored.rcNormalPosition = placement.frame;
+    ::OffsetRect(&restored.rcNormalPosition, -workspaceOrigin.x, -workspaceOrigin.y);
+    restored.showCmd = SW_SHOWMINNOACTIVE;  // it stays minimized, and in the background
+    ::SetWindowPlacement(window_, &restored);
+    if (newLayout) layOutControls();
+}
+
+void Form1::layOutControls()
+{
     labelFont_ = LabelFont::forLayoutAt(dpi_);
     placeControls();
     // Every control shows the pictures of the new density, moved or not.
@@ -269,6 +298,8 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
         auto* form = static_cast<Form1*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->window_ = window;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        // Before the frame is measured for the first time.
+        scaleFrameWithItsScreen(window);
     }
     auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(window, message, wParam, lParam);
@@ -383,10 +414,22 @@ void Form1::onDpiChanged(int dpi, const RECT& suggested)
 void Form1::onScreenChanged()
 {
     stopLookingForALateScreen();
+    // Of a minimized window, the monitor the one it will be restored on.
+    const HMONITOR monitor = ::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
+    if (::IsIconic(window_)) {
+        WINDOWPLACEMENT restored{};
+        restored.length = sizeof restored;
+        if (!::GetWindowPlacement(window_, &restored)) return;
+        const POINT origin = workspaceOrigin(monitor);
+        RECT then = restored.rcNormalPosition;
+        ::OffsetRect(&then, origin.x, origin.y);
+        const Placement placement = placementAfterChange(screenOf(monitor, screenDpi_), then);
+        if (placement.layoutDpi != dpi_ || !sameRect(placement.frame, then)) moveRestoredPlaceTo(placement, restored, origin);
+        return;
+    }
     RECT now;
     ::GetWindowRect(window_, &now);
-    const Placement placement =
-        placementAfterChange(screenOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), screenDpi_), now);
+    const Placement placement = placementAfterChange(screenOf(monitor, screenDpi_), now);
     if (placement.layoutDpi != dpi_ || !sameRect(placement.frame, now)) moveTo(placement);
 }
 
@@ -438,9 +481,16 @@ void Form1::onCommand(int controlId, int notification)
     }
 }
 
+void Form1::chooseWeather(WeatherPreset preset)
+{
+    // The window stays open whatever a launcher started with rights makes of the weather: it is not waited for.
+    if (launchAskingForRights(platform_, preset, false).kind == LaunchOutcome::Kind::Declined)
+        showNothingChanged(platform_, preset);
+}
+
 void Form1::Command1_Click() { ShowAboutMessage(platform_); }
-void Form1::Command2_Click() { LaunchWithWeather(platform_, WeatherPreset::Fine); }
-void Form1::Command3_Click() { LaunchWithWeather(platform_, WeatherPreset::Rain); }
-void Form1::Command4_Click() { LaunchWithWeather(platform_, WeatherPreset::Snow); }
+void Form1::Command2_Click() { chooseWeather(WeatherPreset::Fine); }
+void Form1::Command3_Click() { chooseWeather(WeatherPreset::Rain); }
+void Form1::Command4_Click() { chooseWeather(WeatherPreset::Snow); }
 
 } // namespace nimbora

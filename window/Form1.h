@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launch/WeatherLaunch.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "window/FormPainter.h"
@@ -41,6 +42,8 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void moveTo(const Placement& placement);
+    void moveRestoredPlaceTo(const Placement& placement, WINDOWPLACEMENT restored, POINT workspaceOrigin);
+    void layOutControls();
     void createControls();
     void placeControls();
     void onPaint();
@@ -55,6 +58,10 @@ private:
     LRESULT onGetObject(HWND button, WPARAM flags, LPARAM objectId);
     LRESULT defaultButtonId() const;
     std::vector<RECT> visibleControlAreas() const;
+
+    // A weather button's click: the launch, and where the user declined the rights it needed, a word that
+    // nothing was changed.
+    void chooseWeather(WeatherPreset preset);
 
     // The click handlers.
     void Command1_Click();

@@ -1,3 +1,4 @@
+#include "launch/CommandLine.h"
 #include "window/Form1.h"
 #include "window/StartStamps.h"
 
@@ -20,12 +21,23 @@ void restrictDllSearchToSystemFolder()
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showCommand)
 {
     nimbora::stamps::note(nimbora::stamps::Entered);
     restrictDllSearchToSystemFolder();
     nimbora::Win32Platform platform{std::wstring{nimbora::ApplicationTitle}};
     int exitCode = 0;
+    // Started with a weather, it does what that weather's button does, without a window.
+    const nimbora::CommandLineRequest request = nimbora::readCommandLine(arguments ? arguments : L"");
+    if (request.kind != nimbora::CommandLineRequest::Kind::OpenWindow) {
+        const std::wstring intent = request.kind == nimbora::CommandLineRequest::Kind::Launch
+                                        ? L"switch to " + std::wstring{nimbora::presetEntry(request.weather).name}
+                                        : L"read the command line";
+        nimbora::runCommand(platform, intent, [&] {
+            exitCode = static_cast<int>(nimbora::launchFromCommandLine(platform, request));
+        });
+        return exitCode;
+    }
     nimbora::runCommand(platform, L"start the launcher", [&] {
         nimbora::Form1 form{instance, platform};
         exitCode = form.run(showCommand);

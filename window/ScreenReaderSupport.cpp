@@ -1,6 +1,7 @@
 #include "window/ScreenReaderSupport.h"
 
 #include "platform/ComPtr.h"
+#include "platform/SystemLibrary.h"
 
 #include <memory>
 #include <string>
@@ -8,31 +9,18 @@
 namespace nimbora {
 namespace {
 
-// A library of the system's, from the system's folder and nowhere else: a DLL of that name in the
-// game's folder must never be loaded instead.
-UniqueModule systemLibrary(std::wstring_view name)
-{
-    wchar_t folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return UniqueModule{};
-    const std::wstring path = std::wstring{folder, length} + L"\\" + std::wstring{name};
-    return UniqueModule{::LoadLibraryW(path.c_str())};
-}
-
-template <typename Function>
-void lookUp(const UniqueModule& module, const char* name, Function& function)
-{
-    function = module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module.get(), name)))
-                      : nullptr;
-}
-
 bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
 // A picture button as a screen reader sees it. It answers for the button itself and leaves the rest
-// (state, place, focus, navigation, the window) to the system's object for it. It lives as long as
-// a screen reader holds it, which may be longer than the button, so it holds nothing of the window's
-// but the button's handle.
-class AccessibleButton final : public IAccessible {
+// (state, place, focus, navigation) to the system's object for it. It lives as long as a screen
+// reader holds it, which may be longer than the button, so it holds nothing of the window's but the
+// button's handle.
+//
+// COM asks that an object give the same answer to every question about what it is: it offers
+// exactly the interfaces below, whichever of them it is asked through, and never hands a reader on to
+// the system's object (which knows no name for the button). The window it stands for is told through
+// IOleWindow, as the system's objects tell theirs.
+class AccessibleButton final : public IAccessible, public IOleWindow {
 public:
     AccessibleButton(HWND button, ComPtr<IAccessible> standard, std::wstring_view name,
                      decltype(&::SysAllocStringLen) allocateString) noexcept
@@ -46,11 +34,14 @@ public:
         if (!object) return E_POINTER;
         if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
             *object = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
+        } else if (iid == __uuidof(IOleWindow)) {
+            *object = static_cast<IOleWindow*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
         }
-        // What else the system's object offers, such as the window it stands for.
-        return standard_->QueryInterface(iid, object);
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
     ULONG STDMETHODCALLTYPE Release() override
@@ -60,6 +51,15 @@ public:
         if (left == 0) std::unique_ptr<AccessibleButton> last{this};
         return static_cast<ULONG>(left);
     }
+
+    // IOleWindow
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override
+    {
+        if (!window) return E_POINTER;
+        *window = button_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
     // IDispatch
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return standard_->GetTypeInfoCount(count); }
@@ -100,9 +100,13 @@ public:
     {
         if (!isSelf(child)) return standard_->accDoDefaultAction(child);
         // Like a click with the mouse, it does nothing while the window takes no input (the About
-        // message is open). Posted, so that a screen reader is not held up by what the click does.
-        if (!::IsWindowEnabled(button_) || !::IsWindowEnabled(::GetAncestor(button_, GA_ROOT))) return E_FAIL;
-        return ::PostMessageW(button_, BM_CLICK, 0, 0) ? S_OK : E_FAIL;
+        // message is open). Posted, so that a screen reader is not held up by what the click does;
+        // as the click itself, not BM_CLICK, which may come to nothing while the window is not the
+        // active one, as it is not while the screen reader has the keyboard.
+        const HWND window = ::GetAncestor(button_, GA_ROOT);
+        if (!::IsWindowEnabled(button_) || !::IsWindowEnabled(window)) return E_FAIL;
+        const WPARAM click = MAKEWPARAM(::GetDlgCtrlID(button_), BN_CLICKED);
+        return ::PostMessageW(window, WM_COMMAND, click, reinterpret_cast<LPARAM>(button_)) ? S_OK : E_FAIL;
     }
 
     // IAccessible: the system's object answers.

@@ -11,10 +11,11 @@
 namespace nimbora {
 
 // Screen readers ask each window for its accessible object with WM_GETOBJECT. Our picture buttons
-// show their names only in their pictures and carry no caption text, so the system's own object has
-// no name for them (and Wine's calls them plain client areas, with no action). Each button answers
-// instead with an object of its own that gives its name, the push-button role and a click as its
-// default action, and passes every other question on to the system's object.
+// show their names only in their pictures; their window texts, never drawn, carry the names too, but
+// the system's own object for an owner-drawn button need not take its name from there (and Wine's
+// calls them plain client areas, with no action). Each button answers instead with an object of its
+// own that gives its name, the push-button role and a click as its default action, and leaves the
+// questions about anything else of the button (its state, place, neighbours) to the system's object.
 //
 // The system's accessibility library and COM take time to load and nobody may ever ask: they are
 // loaded with the first question, not at start-up.

@@ -20,10 +20,11 @@ struct DesignedControl {
 
 inline constexpr SIZE DesignedClient{507, 578};
 inline const std::array<DesignedControl, 5> Design{{
-    {L"Command1", {408, 552, 408 + 73, 552 + 17}, L""},
-    {L"Command2", {16, 128, 16 + 473, 128 + 129}, L""},
-    {L"Command3", {16, 264, 16 + 473, 264 + 129}, L""},
-    {L"Command4", {16, 400, 16 + 473, 400 + 129}, L""},
+    // The buttons' texts are never drawn: they name the buttons for whatever reads them.
+    {L"Command1", {408, 552, 408 + 73, 552 + 17}, L"About: what this launcher does and who made it"},
+    {L"Command2", {16, 128, 16 + 473, 128 + 129}, L"Fine: start the demo in fine weather"},
+    {L"Command3", {16, 264, 16 + 473, 264 + 129}, L"Rain: start the demo in the rain"},
+    {L"Command4", {16, 400, 16 + 473, 400 + 129}, L"Snow: start the demo in the snow"},
     {L"Label1", {328, 552, 328 + 89, 552 + 17}, L"Version 1.0.9.26"},
 }};
 

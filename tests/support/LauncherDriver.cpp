@@ -109,6 +109,16 @@ ScreenDensity::~ScreenDensity()
     }
 }
 
+WindowInFront::WindowInFront()
+    : window_(::CreateWindowExW(0, L"Static", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                nullptr, nullptr, nullptr, nullptr))
+{
+    if (!window_) throw std::runtime_error("cannot make a window");
+    bringToFront(window_);
+}
+
+WindowInFront::~WindowInFront() { ::DestroyWindow(window_); }
+
 bool isPainted(HWND window)
 {
     if (::GetUpdateRect(window, nullptr, FALSE)) return false;
@@ -227,6 +237,8 @@ GUITHREADINFO threadInfo(DWORD threadId)
 }  // namespace
 
 HWND RunningLauncher::focus() const { return threadInfo(threadId_).hwndFocus; }
+
+HWND RunningLauncher::activeWindow() const { return threadInfo(threadId_).hwndActive; }
 
 HWND RunningLauncher::settledFocusAfterActivation() const
 {

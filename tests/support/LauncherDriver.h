@@ -49,6 +49,8 @@ public:
 
     // The focused window of the launcher's thread, or null.
     HWND focus() const;
+    // The active window of the launcher's thread, or null.
+    HWND activeWindow() const;
     // The focus once the launcher has taken the activation and handled it to the end.
     HWND settledFocusAfterActivation() const;
     // A visible message box of the launcher's, once one is open.
@@ -74,6 +76,21 @@ private:
 };
 
 std::filesystem::path launcherPath();
+
+// A window of the test program's own in front of all others for a scope: another program has the
+// keyboard, and the launcher is not the active window.
+class WindowInFront {
+public:
+    WindowInFront();
+    WindowInFront(const WindowInFront&) = delete;
+    WindowInFront& operator=(const WindowInFront&) = delete;
+    ~WindowInFront();
+
+    HWND window() const { return window_; }
+
+private:
+    HWND window_;
+};
 
 // The screen density that every program started from now on sees (LogPixels under
 // HKCU\Control Panel\Desktop, which a process reads as it starts); back to 96 dpi when the scope ends. Only in a Wine

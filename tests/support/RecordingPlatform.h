@@ -8,25 +8,62 @@
 
 namespace nimbora::test {
 
-// A platform that writes down every call and everything it was given, in order, as one line each;
-// it can be told to fail one operation. Holds no system code, so that the launch logic can be
-// tested with it from a header that must not see Windows.
+// A platform that writes down every call that does something and everything it was given, in order,
+// as one line each; it can be told to fail one operation, and what Windows answers about rights.
+// Holds no system code, so that the launch logic can be tested with it from a header that must not
+// see Windows.
 class RecordingPlatform : public PlatformServices {
 public:
     std::vector<std::wstring> calls;
     std::optional<Operation> failing;
-    int pressedButton = 1;  // what a message box answers
+    std::uint32_t failingCode = errors::AccessDenied;  // the error of the failing operation
+    int pressedButton = 1;                              // what a message box answers
+
+    std::wstring folder = L"C:\\Program Files\\FIFA 11 Demo";
+    std::optional<std::wstring> redirected;  // where the settings' redirected copy is, if anywhere
+    AdministratorRights rights = AdministratorRights::Held;
+    // What asking for administrator rights gives: the user's answer (nothing: declined) and, if waited
+    // for, how the launcher with rights ended; or an error of Windows's own.
+    std::optional<std::uint32_t> launcherWithRightsEnds = 0;
+    std::optional<std::uint32_t> askingFailsWith;
+    std::optional<std::uint32_t> shellStartFailsWith;
 
     void copyFile(std::wstring_view source, std::wstring_view destination) override
     {
         calls.push_back(L"copy " + std::wstring{source} + L" -> " + std::wstring{destination});
-        if (failing == Operation::WriteDestination) throw errorFor(Operation::WriteDestination, destination);
+        if (failing == Operation::WriteDestination || failing == Operation::ReplaceDestination)
+            throw errorFor(*failing, destination);
     }
     std::uint32_t startProgram(std::wstring_view program, int windowMode) override
     {
         calls.push_back(L"start " + std::wstring{program} + L" mode " + std::to_wstring(windowMode));
         if (failing == Operation::StartProgram) throw errorFor(Operation::StartProgram, program);
         return 1234;
+    }
+    std::uint32_t startProgramThroughShell(std::wstring_view program, int windowMode) override
+    {
+        calls.push_back(L"shell start " + std::wstring{program} + L" mode " + std::to_wstring(windowMode));
+        if (shellStartFailsWith) throw PlatformError{*shellStartFailsWith, Operation::StartProgram, std::wstring{program},
+                                                     folder + L"\\" + std::wstring{program}, {}, L"Shell."};
+        return 1235;
+    }
+    std::wstring workingFolder() override { return folder; }
+    void enterFolder(std::wstring_view entered) override
+    {
+        calls.push_back(L"enter " + std::wstring{entered});
+        if (failing == Operation::EnterFolder) throw errorFor(Operation::EnterFolder, entered);
+        folder = entered;
+    }
+    std::optional<std::wstring> redirectedCopyOf(std::wstring_view) override { return redirected; }
+    AdministratorRights administratorRightsIn(std::wstring_view) override { return rights; }
+    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view in,
+                                                            bool waitForIt) override
+    {
+        calls.push_back(L"run with rights: " + std::wstring{arguments} + L" in " + std::wstring{in} +
+                        (waitForIt ? L", waited for" : L""));
+        if (askingFailsWith) throw PlatformError{*askingFailsWith, Operation::StartProgram, L"launcher", L"", {}, L"No."};
+        if (!launcherWithRightsEnds) return std::nullopt;
+        return waitForIt ? *launcherWithRightsEnds : 0;
     }
     int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override
     {
@@ -58,9 +95,10 @@ public:
     }
 
 private:
-    static PlatformError errorFor(Operation operation, std::wstring_view file)
+    PlatformError errorFor(Operation operation, std::wstring_view file) const
     {
-        return PlatformError{5, operation, std::wstring{file}, L"C:\\game\\" + std::wstring{file}, {}, L"Access denied."};
+        return PlatformError{failingCode, operation, std::wstring{file}, L"C:\\game\\" + std::wstring{file}, {},
+                             L"Access denied."};
     }
 };
 

@@ -1,0 +1,216 @@
+#include "launch/CommandLine.h"
+
+#include "launch/Consent.h"
+#include "resources/AppIdentity.h"
+
+#include <algorithm>
+
+namespace nimbora {
+namespace {
+
+constexpr std::wstring_view FolderOption = L"folder";
+// A longer word is shown cut short, so that the message stays readable whatever was given.
+constexpr std::size_t LongestWordShown = 40;
+
+bool isSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+wchar_t lowered(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+std::wstring loweredWord(std::wstring_view word)
+{
+    std::wstring lower{word};
+    std::ranges::transform(lower, lower.begin(), lowered);
+    return lower;
+}
+
+bool sameIgnoringCase(std::wstring_view one, std::wstring_view other)
+{
+    return std::ranges::equal(one, other, {}, lowered, lowered);
+}
+
+// The word without the one "/" or "-" that may stand before it.
+std::wstring_view withoutSwitchMark(std::wstring_view word)
+{
+    if (!word.empty() && (word.front() == L'/' || word.front() == L'-')) word.remove_prefix(1);
+    return word;
+}
+
+const WeatherPresetEntry* weatherNamed(std::wstring_view word)
+{
+    const std::wstring_view name = withoutSwitchMark(word);
+    const auto found = std::ranges::find_if(WeatherPresets, [&](const auto& entry) { return sameIgnoringCase(name, entry.name); });
+    return found == WeatherPresets.end() ? nullptr : &*found;
+}
+
+bool isFolderOption(std::wstring_view word)
+{
+    return word.size() > FolderOption.size() && sameIgnoringCase(withoutSwitchMark(word), FolderOption);
+}
+
+bool looksLikeAPath(std::wstring_view word) { return withoutSwitchMark(word).find_first_of(L"\\/:.") != std::wstring_view::npos; }
+
+// From a drive's root ("C:\Games") or a network share ("\\server\share"), never relative to
+// whatever the working folder happens to be.
+bool isFullPath(std::wstring_view folder)
+{
+    const bool driveLetter = folder.size() >= 3 && ((folder[0] >= L'A' && folder[0] <= L'Z') ||
+                                                    (folder[0] >= L'a' && folder[0] <= L'z'));
+    const bool onDrive = driveLetter && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
+    const bool onShare = folder.size() > 2 && folder[0] == L'\\' && folder[1] == L'\\';
+    return onDrive || onShare;
+}
+
+std::wstring shown(std::wstring_view word)
+{
+    if (word.size() <= LongestWordShown) return L"\"" + std::wstring{word} + L"\"";
+    return L"\"" + std::wstring{word.substr(0, LongestWordShown)} + L"...\"";
+}
+
+// "fine, rain or snow"
+std::wstring knownWeathers()
+{
+    std::wstring words;
+    for (std::size_t at = 0; at < WeatherPresets.size(); ++at) {
+        if (at > 0) words += at + 1 == WeatherPresets.size() ? L" or " : L", ";
+        words += loweredWord(WeatherPresets[at].name);
+    }
+    return words;
+}
+
+CommandLineRequest refused(const std::wstring& reason)
+{
+    const std::wstring_view example = presetEntry(WeatherPreset::Rain).name;
+    CommandLineRequest request;
+    request.kind = CommandLineRequest::Kind::Refuse;
+    request.message = reason + L"\n\nStart the launcher with one weather, " + knownWeathers() +
+                      L": \"" NIMBORA_EXE_NAME L"\" " + loweredWord(example) + L", for example, switches to " +
+                      std::wstring{example} + L" and starts the game. Without a word, the launcher opens its window." +
+                      L"\n\nNothing was changed.";
+    return request;
+}
+
+} // namespace
+
+CommandLineRequest readCommandLine(std::wstring_view arguments)
+{
+    const std::vector<std::wstring> words = splitArguments(arguments);
+    if (words.empty()) return {};
+    CommandLineRequest request;
+    request.kind = CommandLineRequest::Kind::Launch;
+    const WeatherPresetEntry* weather = nullptr;
+    bool folderGiven = false;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const std::wstring& word = words[at];
+        if (word.empty()) return refused(L"An empty word (\"\") is not a weather.");
+        if (isFolderOption(word)) {
+            if (folderGiven) return refused(L"The game's folder was given twice.");
+            if (at + 1 == words.size()) return refused(shown(word) + L" must be followed by the game's folder.");
+            const std::wstring& folder = words[++at];
+            if (!isFullPath(folder))
+                return refused(L"The game's folder must be given from its drive, such as C:\\Games\\FIFA 11 Demo, "
+                               L"not as " + shown(folder) + L".");
+            request.folder = folder;
+            folderGiven = true;
+            continue;
+        }
+        const WeatherPresetEntry* named = weatherNamed(word);
+        if (!named && looksLikeAPath(word)) return refused(shown(word) + L" is a file or a folder, not a weather.");
+        if (!named) return refused(shown(word) + L" is not a weather the launcher knows.");
+        if (weather)
+            return refused(L"The launcher takes one weather, and was given more: " + shown(loweredWord(weather->name)) +
+                           L" and " + shown(loweredWord(named->name)) + L".");
+        weather = named;
+    }
+    if (!weather) return refused(L"The game's folder was given, but no weather.");
+    request.weather = weather->preset;
+    return request;
+}
+
+std::wstring commandLineFor(WeatherPreset preset, std::wstring_view folder)
+{
+    std::wstring arguments = loweredWord(presetEntry(preset).name);
+    if (!folder.empty()) arguments += L" /" + std::wstring{FolderOption} + L" " + quotedArgument(folder);
+    return arguments;
+}
+
+// The rules of the C runtime that Windows programs start with: blanks part the words, quotes keep
+// them together, and backslashes are themselves except before a quote, where they come in pairs.
+std::vector<std::wstring> splitArguments(std::wstring_view arguments)
+{
+    std::vector<std::wstring> words;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < arguments.size() && isSpace(arguments[at])) ++at;
+        if (at == arguments.size()) return words;
+        std::wstring word;
+        bool quoted = false;
+        while (at < arguments.size() && (quoted || !isSpace(arguments[at]))) {
+            const wchar_t c = arguments[at];
+            if (c == L'\\') {
+                std::size_t backslashes = 0;
+                for (; at < arguments.size() && arguments[at] == L'\\'; ++at) ++backslashes;
+                const bool beforeQuote = at < arguments.size() && arguments[at] == L'"';
+                word.append(beforeQuote ? backslashes / 2 : backslashes, L'\\');
+                if (beforeQuote && backslashes % 2 == 1) {
+                    word += L'"';
+                    ++at;
+                }
+            } else if (c == L'"') {
+                ++at;
+                // Two quotes inside a quoted part stand for one quote mark.
+                if (quoted && at < arguments.size() && arguments[at] == L'"') {
+                    word += L'"';
+                    ++at;
+                } else {
+                    quoted = !quoted;
+                }
+            } else {
+                word += c;
+                ++at;
+            }
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+std::wstring quotedArgument(std::wstring_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring_view::npos) return std::wstring{argument};
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote mark, and the quote mark itself, are escaped; others stay as they are.
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        quoted += c;
+        backslashes = 0;
+    }
+    // Before the closing quote, every backslash is doubled.
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+std::uint32_t launchFromCommandLine(PlatformServices& platform, const CommandLineRequest& request)
+{
+    switch (request.kind) {
+    case CommandLineRequest::Kind::OpenWindow: return 0;
+    case CommandLineRequest::Kind::Refuse:
+        platform.showMessage(request.message, RefusedCommandLineStyle);
+        return errors::BadArguments;
+    case CommandLineRequest::Kind::Launch: break;
+    }
+    if (!request.folder.empty()) platform.enterFolder(request.folder);
+    const LaunchOutcome outcome = launchAskingForRights(platform, request.weather, true);
+    switch (outcome.kind) {
+    case LaunchOutcome::Kind::Launched: return 0;
+    case LaunchOutcome::Kind::LeftToLauncherWithRights: return outcome.exitCode;
+    case LaunchOutcome::Kind::Declined: break;
+    }
+    showNothingChanged(platform, request.weather);
+    return errors::Cancelled;
+}
+
+} // namespace nimbora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "launch/WeatherLaunch.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbora {
+
+// The launcher started with a weather does what that weather's button does, without its window:
+//     "Nimbora 11 demo.exe" rain
+// The word is fine, rain or snow, in any case, after an optional "/" or "-". The folder the game is
+// in may follow, as "/folder" and a full path; without it, the working folder is the game's. A player
+// makes a shortcut per weather that way, or gives the word to a game front end; the launcher itself
+// hands a weather and its folder to a launcher started with administrator rights.
+struct CommandLineRequest {
+    enum class Kind {
+        OpenWindow,  // no arguments: the launcher as it always was
+        Launch,      // a weather to launch with
+        Refuse,      // arguments it does not understand: nothing is changed
+    };
+    Kind kind = Kind::OpenWindow;
+    WeatherPreset weather = WeatherPreset::Fine;
+    std::wstring folder;   // Launch: the game's folder, or empty for the working folder
+    std::wstring message;  // Refuse: what the player is told
+};
+
+CommandLineRequest readCommandLine(std::wstring_view arguments);
+
+// The arguments that make a launcher do `preset` in `folder`.
+std::wstring commandLineFor(WeatherPreset preset, std::wstring_view folder);
+
+// The arguments of a command line (after the program's name), split as Windows programs split them.
+std::vector<std::wstring> splitArguments(std::wstring_view arguments);
+// One argument, quoted where it must be so that splitArguments gives it back unchanged.
+std::wstring quotedArgument(std::wstring_view argument);
+
+// Message style of a refused command line: warning icon, one OK button (MB_ICONEXCLAMATION | MB_OK).
+inline constexpr unsigned RefusedCommandLineStyle = 48;
+
+// Carries out a request to launch (or shows why a command line was refused) and returns the process's
+// exit code: 0 where the game was started, errors::BadArguments for a refused command line,
+// errors::Cancelled where the user declined the rights the launch needed. A failure is thrown, for
+// the error report.
+std::uint32_t launchFromCommandLine(PlatformServices& platform, const CommandLineRequest& request);
+
+} // namespace nimbora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+
+namespace nimbora {
+
+// The few calls of the Windows shell the launcher makes. Its library is loaded the first time one is
+// made, and kept: most runs of the launcher never need it, and loading it takes time.
+class Shell {
+public:
+    Shell() = default;
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // ShellExecuteExW: false where it failed, with the reason in GetLastError.
+    bool execute(SHELLEXECUTEINFOW& request);
+    // The path of a known folder of the user's, or empty where it has none.
+    std::wstring knownFolder(const GUID& folder);
+
+private:
+    bool load();
+
+    UniqueModule shell32_;
+    UniqueModule ole32_;
+    decltype(&::ShellExecuteExW) shellExecuteEx_ = nullptr;
+    HRESULT(WINAPI* getKnownFolderPath_)(const GUID&, DWORD, HANDLE, PWSTR*) = nullptr;
+    decltype(&::CoTaskMemFree) coTaskMemFree_ = nullptr;
+    decltype(&::CoInitializeEx) coInitializeEx_ = nullptr;
+    decltype(&::CoUninitialize) coUninitialize_ = nullptr;
+};
+
+} // namespace nimbora
