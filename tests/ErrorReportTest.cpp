@@ -129,6 +129,9 @@ TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
         {Operation::StartProgram, ERROR_BAD_EXE_FORMAT, L"fifa.exe"},
         {Operation::StartProgram, ERROR_ACCESS_DENIED, L"fifa.exe"},
         {Operation::StartProgram, ERROR_NOT_ENOUGH_MEMORY, L"fifa.exe"},
+        {Operation::StartProgram, ERROR_CANCELLED, L"fifa.exe"},
+        {Operation::EnterFolder, ERROR_PATH_NOT_FOUND, L"C:\\Games"},
+        {Operation::EnterFolder, ERROR_ACCESS_DENIED, L"C:\\Games"},
         {Operation::RunCommand, ERROR_NOT_ENOUGH_MEMORY, L""},
     };
     for (const auto& failure : failures) {

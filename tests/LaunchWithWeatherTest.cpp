@@ -39,6 +39,22 @@ INSTANTIATE_TEST_SUITE_P(Weathers, EachPreset,
                                            PresetCase{WeatherPreset::Rain, L"rain.weather"},
                                            PresetCase{WeatherPreset::Snow, L"snow.weather"}));
 
+// Where Windows has redirected an earlier write of the settings (a game under Program Files), a game
+// that Windows redirects reads that copy: it gets the preset too, after the real settings, before
+// the game starts. Where there is none, none is made.
+TEST(LaunchWithWeather, TheSettingsRedirectedCopyGetsThePresetTooWhereThereIsOne)
+{
+    RecordingPlatform platform;
+    platform.redirected = L"C:\\Users\\player\\AppData\\Local\\VirtualStore\\Program Files\\FIFA 11 Demo\\rna.ini";
+    LaunchWithWeather(platform, WeatherPreset::Snow);
+    const std::vector<std::wstring> expected{
+        L"copy snow.weather -> rna.ini",
+        L"copy snow.weather -> " + *platform.redirected,
+        L"start fifa.exe mode 3",
+    };
+    EXPECT_EQ(platform.calls, expected);
+}
+
 TEST(LaunchWithWeather, AFailingCopyStartsNothing)
 {
     RecordingPlatform platform;

@@ -527,9 +527,12 @@ TEST_F(Launcher, AboutShowsItsTextUnderTheApplicationTitleAndBlocksTheWindow)
     EXPECT_EQ(AboutText.find(L'\n'), std::wstring_view::npos);
     EXPECT_TRUE(AboutText.ends_with(L"Created by Tavi Morrow for nimbora11.example."));
     EXPECT_EQ(::GetWindow(box, GW_OWNER), window());
-    EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
+    ASSERT_NE(::GetDlgItem(box, IDOK), nullptr);
     const HWND cancel = ::GetDlgItem(box, IDCANCEL);
     EXPECT_TRUE(!cancel || !::IsWindowVisible(cancel)) << "the box must have only an OK button";
+    // In the system's current look, while the window's own buttons stay the classic ones it paints itself.
+    EXPECT_TRUE(isCommonControls6Button(::GetDlgItem(box, IDOK))) << "the box is not in the system's current look";
+    EXPECT_FALSE(isCommonControls6Button(control(Command3)));
 
     // While it is open, the launcher takes no click.
     EXPECT_FALSE(::IsWindowEnabled(window()));

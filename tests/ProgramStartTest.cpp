@@ -1,3 +1,4 @@
+#include "platform/Elevation.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/StandInGame.h"
@@ -77,6 +78,63 @@ TEST_F(ProgramStart, AGameBesideTheLauncherIsNotStarted)
     copyReplacing(programFolder() / L"fifa-standin.exe", besideUs.path());
     expectNotFound(L"fifa.exe");
     EXPECT_TRUE(readGameStarts(programFolder()).empty());
+}
+
+// --- through the shell, as the file manager starts a program -------------------------------------
+
+// Where a game needs administrator rights, it is started through the shell, so that Windows asks for
+// them; Wine never asks, and simply starts it.
+TEST_F(ProgramStart, ThroughTheShellTheGameOfTheWorkingFolderStartsMaximizedByItsFullPath)
+{
+    installStandInGame(folder());
+    writeBytes(L"rna.ini", "weather=snow");
+    const std::uint32_t processId = platform.startProgramThroughShell(L"fifa.exe", SW_SHOWMAXIMIZED);
+    const auto starts = waitForGameStarts(folder(), 1);
+    endProgram(processId);
+    ASSERT_EQ(starts.size(), 1u) << "the game did not start";
+    EXPECT_EQ(starts[0].processId, processId);
+    EXPECT_EQ(starts[0].showMode, "3");
+    EXPECT_EQ(fs::path(starts[0].directory), folder());
+    EXPECT_NE(starts[0].commandLine.find(narrow((folder() / L"fifa.exe").wstring())), std::string::npos)
+        << "not started by its full path: " << starts[0].commandLine;
+    EXPECT_EQ(starts[0].settings, "weather=snow");
+}
+
+TEST_F(ProgramStart, ThroughTheShellAGameFoundOnlyThroughPathIsNotStarted)
+{
+    const TemporaryFolder elsewhere;
+    installStandInGame(elsewhere.path());
+    std::wstring path(32768, L'\0');
+    path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
+    const ScopedEnvironmentVariable gameOnPath{L"PATH", (elsewhere.path().wstring() + L";" + path).c_str()};
+    try {
+        endProgram(platform.startProgramThroughShell(L"fifa.exe", SW_SHOWMAXIMIZED));
+        ADD_FAILURE() << "a program was started";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.operation(), Operation::StartProgram);
+        EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(fs::path(error.fullPath()), folder() / L"fifa.exe");
+    }
+    EXPECT_TRUE(readGameStarts(elsewhere.path()).empty());
+}
+
+// The launcher asks for administrator rights by starting itself again through the shell ("Run as
+// administrator"), told its weather and folder on the command line, and waits for it from a command
+// line of its own. Here the stand-in game takes the launcher's place, to say how it was started.
+TEST_F(ProgramStart, WithAdministratorRightsAProgramStartsInTheFolderGivenWithItsArgumentsAndIsWaitedFor)
+{
+    const TemporaryFolder game{L"nimbora-game folder"};
+    installStandInGame(game.path());
+    Shell shell;
+    const auto ended = runAsAdministrator(shell, (game / L"fifa.exe").wstring(), LR"(rain /folder "C:\Games")",
+                                          game.path().wstring(), nullptr, true);
+    ASSERT_TRUE(ended) << "Wine declined";
+    EXPECT_EQ(*ended, 0u);
+    const auto starts = readGameStarts(game.path());  // ended, so its record is written
+    ASSERT_EQ(starts.size(), 1u) << "it did not start in the folder given";
+    EXPECT_EQ(fs::path(starts[0].directory), game.path());
+    EXPECT_TRUE(starts[0].commandLine.ends_with(R"( rain /folder "C:\Games")")) << starts[0].commandLine;
+    EXPECT_TRUE(readGameStarts(folder()).empty()) << "it started in the working folder";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "tests/support/StandInGame.h"
 #include "tests/support/WicJpegDecoder.h"
 
+#include <commctrl.h>
+
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -107,6 +109,38 @@ ScreenDensity::~ScreenDensity()
     } catch (const std::exception&) {
         // Nothing more to do at the end of a scope; the next run starts from 96 dpi again.
     }
+}
+
+LauncherCommand::LauncherCommand(const fs::path& workingFolder, std::wstring_view arguments)
+{
+    const PROCESS_INFORMATION started = group_.start(launcherPath(), workingFolder, arguments);
+    ::CloseHandle(started.hThread);
+    process_.reset(started.hProcess);
+    processId_ = started.dwProcessId;
+}
+
+HWND LauncherCommand::waitForMessageBox(std::chrono::milliseconds timeout) const
+{
+    HWND box = nullptr;
+    if (!waitUntil([&] {
+            if (visibleWindowOf(processId_, L"NimboraForm1")) showedItsWindow_ = true;
+            return (box = visibleWindowOf(processId_, L"#32770")) != nullptr &&
+                   !windowText(::GetDlgItem(box, 0xFFFF)).empty();
+        }, timeout))
+        throw std::runtime_error("the launcher showed no message");
+    return box;
+}
+
+std::optional<DWORD> LauncherCommand::waitForExit(std::chrono::milliseconds timeout) const
+{
+    const bool ended = waitUntil([&] {
+        if (visibleWindowOf(processId_, L"NimboraForm1")) showedItsWindow_ = true;
+        return ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
+    }, timeout);
+    if (!ended) return std::nullopt;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.get(), &code);
+    return code;
 }
 
 WindowInFront::WindowInFront()
@@ -568,6 +602,22 @@ std::wstring windowText(HWND window)
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+bool isCommonControls6Button(HWND button)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(button, &processId);
+    const UniqueKernelHandle process{::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId)};
+    if (!process) throw std::runtime_error("cannot open the button's process");
+    // The size it answers with is written to the memory of the button's own process.
+    void* answer = ::VirtualAllocEx(process.get(), nullptr, sizeof(SIZE), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!answer) throw std::runtime_error("cannot reserve memory in the button's process");
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(answer), SMTO_NORMAL,
+                          static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &result);
+    ::VirtualFreeEx(process.get(), answer, 0, MEM_RELEASE);
+    return result != 0;
 }
 
 std::wstring className(HWND window)

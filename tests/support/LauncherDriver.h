@@ -75,6 +75,30 @@ private:
     HWND window_ = nullptr;
 };
 
+// The real launcher started with arguments, as from a shortcut or a game front end, in a working
+// folder; it and the games it starts are ended with it.
+class LauncherCommand {
+public:
+    LauncherCommand(const std::filesystem::path& workingFolder, std::wstring_view arguments);
+    LauncherCommand(const LauncherCommand&) = delete;
+    LauncherCommand& operator=(const LauncherCommand&) = delete;
+
+    // A visible message box of the launcher's, once one is open with its text.
+    HWND waitForMessageBox(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // The exit code once it has ended within the time; meanwhile it is watched for its window.
+    std::optional<DWORD> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // Whether its window was ever seen while it was watched.
+    bool showedItsWindow() const { return showedItsWindow_; }
+    // How many programs it has started: each is counted as soon as its process is made.
+    std::size_t programsStarted() const { return group_.processesMade() - 1; }
+
+private:
+    ProcessGroup group_;
+    UniqueKernelHandle process_;
+    DWORD processId_ = 0;
+    mutable bool showedItsWindow_ = false;
+};
+
 std::filesystem::path launcherPath();
 
 // A window of the test program's own in front of all others for a scope: another program has the
@@ -161,6 +185,9 @@ bool showsIcon(const Picture& shown, const IconImage& icon, const RECT& area);
 std::uint32_t asPixel(COLORREF colour);
 
 std::wstring windowText(HWND window);
+// Whether a button (of any process) is one of common controls 6, which draw in the system's current
+// look: only those answer BCM_GETIDEALSIZE.
+bool isCommonControls6Button(HWND button);
 std::wstring className(HWND window);
 
 // The pictures the launcher carries, decoded from its own file.

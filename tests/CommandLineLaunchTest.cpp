@@ -1,0 +1,239 @@
+// The real launcher started with a weather on its command line, as from a shortcut or a game front
+// end: what it does to the game's folder, how it starts the game, what it tells the player and how
+// it ends.
+
+#include "platform/UniqueHandle.h"
+#include "tests/support/LauncherDriver.h"
+#include "tests/support/Leftovers.h"
+#include "tests/support/StandInGame.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <set>
+#include <string>
+
+namespace nimbora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string FinePreset = "[Weather]\r\nType=Fine\r\n";
+const std::string RainPreset = "[Weather]\r\nType=Rain\r\nIntensity=3\r\n";
+const std::string SnowPreset = "[Weather]\r\nType=Snow\r\nCover=2\r\n";
+const std::string OldSettings = "[Weather]\r\nType=Old\r\n";
+
+constexpr DWORD BadArguments = 160;  // ERROR_BAD_ARGUMENTS
+
+// A game folder with the three presets, settings of its own and the stand-in game.
+class GameFolder : public ::testing::Test {
+protected:
+    TemporaryFolder game{L"nimbora-game"};
+
+    GameFolder()
+    {
+        writeBytes(game / L"fine.weather", FinePreset);
+        writeBytes(game / L"rain.weather", RainPreset);
+        writeBytes(game / L"snow.weather", SnowPreset);
+        writeBytes(game / L"rna.ini", OldSettings);
+        installStandInGame(game.path());
+    }
+
+    std::set<std::wstring> entries() const { return entriesOf(game.path()); }
+};
+
+struct WordCase {
+    const char* name;
+    const wchar_t* arguments;
+    const std::string* preset;
+};
+
+class WeatherWord : public GameFolder, public ::testing::WithParamInterface<WordCase> {};
+
+TEST_P(WeatherWord, DoesWhatItsButtonDoesWithoutTheWindowAndEndsWithZero)
+{
+    const auto before = entries();
+    const LauncherCommand launcher{game.path(), GetParam().arguments};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_FALSE(launcher.showedItsWindow());
+    EXPECT_EQ(fileContent(game / L"rna.ini"), *GetParam().preset);
+    const auto starts = waitForGameStarts(game.path(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the game was not started";
+    EXPECT_EQ(starts[0].commandLine, "fifa.exe");
+    EXPECT_EQ(starts[0].showMode, "3");
+    EXPECT_EQ(fs::path(starts[0].directory), game.path());
+    EXPECT_EQ(starts[0].settings, asRecorded(*GetParam().preset));
+    auto after = entries();
+    after.erase(L"game-starts.log");
+    EXPECT_EQ(after, before) << "a file was left in the game's folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, WeatherWord,
+                         ::testing::Values(WordCase{"Rain", L"rain", &RainPreset},
+                                           WordCase{"SnowInCapitals", L"SNOW", &SnowPreset},
+                                           WordCase{"SlashFine", L"/Fine", &FinePreset},
+                                           WordCase{"DashRain", L"-rAIN", &RainPreset}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+struct BadCase {
+    const char* name;
+    std::wstring arguments;
+};
+
+class BadCommandLine : public GameFolder, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadCommandLine, ChangesNothingSaysWhichWordsItTakesAndEndsWithAnError)
+{
+    const auto before = entries();
+    const LauncherCommand launcher{game.path(), GetParam().arguments};
+    const HWND box = launcher.waitForMessageBox();
+    EXPECT_EQ(windowText(box), L"Nimbora 11 demo");
+    const std::wstring text = windowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_NE(text.find(L"one weather, fine, rain or snow"), std::wstring::npos) << narrow(text);
+    EXPECT_NE(text.find(L"Nothing was changed."), std::wstring::npos) << narrow(text);
+    EXPECT_TRUE(isCommonControls6Button(::GetDlgItem(box, IDOK))) << "the box is not in the system's current look";
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(launcher.waitForExit(), BadArguments);
+    EXPECT_FALSE(launcher.showedItsWindow());
+    EXPECT_EQ(launcher.programsStarted(), 0u);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
+    EXPECT_EQ(entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,
+                         ::testing::Values(BadCase{"UnknownWord", L"hail"}, BadCase{"TwoWeathers", L"rain snow"},
+                                           BadCase{"EmptyWord", L"\"\""}, BadCase{"Path", L"C:\\Games\\rain.weather"},
+                                           BadCase{"TenThousandCharacters", std::wstring(10000, L'r')}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+using CommandLineLaunch = GameFolder;
+
+// The same report as a click gives, naming the preset's full path and so the folder it looked in.
+TEST_F(CommandLineLaunch, AMissingPresetIsReportedNamingTheFolderAndChangesNothing)
+{
+    fs::remove(game / L"snow.weather");
+    const LauncherCommand launcher{game.path(), L"snow"};
+    const HWND box = launcher.waitForMessageBox();
+    const std::wstring text = windowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_TRUE(text.starts_with(L"Can't switch to Snow because \"snow.weather\" was not found.\n\n" +
+                                 (game / L"snow.weather").wstring() + L"\n\n"))
+        << narrow(text);
+    EXPECT_TRUE(isCommonControls6Button(::GetDlgItem(box, IDOK))) << "the report is not in the system's current look";
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(launcher.waitForExit(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(launcher.programsStarted(), 0u);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
+}
+
+TEST_F(CommandLineLaunch, AMissingGameIsReportedWithTheWeatherSwitched)
+{
+    fs::remove(game / L"fifa.exe");
+    const LauncherCommand launcher{game.path(), L"rain"};
+    const HWND box = launcher.waitForMessageBox();
+    const std::wstring text = windowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_TRUE(text.starts_with(L"Can't start \"fifa.exe\" because it was not found.")) << narrow(text);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(launcher.waitForExit(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+}
+
+// As a launcher started with administrator rights is told where to work, whatever folder Windows
+// starts it in.
+TEST_F(CommandLineLaunch, AFolderGivenIsWhereItWorksWhereverItWasStarted)
+{
+    const TemporaryFolder elsewhere;
+    const LauncherCommand launcher{elsewhere.path(), L"snow /folder \"" + game.path().wstring() + L"\""};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), SnowPreset);
+    const auto starts = waitForGameStarts(game.path(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the game was not started";
+    EXPECT_EQ(fs::path(starts[0].directory), game.path());
+    EXPECT_TRUE(entriesOf(elsewhere.path()).empty()) << "it wrote in the folder it was started in";
+}
+
+TEST_F(CommandLineLaunch, AFolderGivenThatIsNotThereIsReported)
+{
+    const fs::path gone = game / L"gone";
+    const LauncherCommand launcher{game.path(), L"rain /folder \"" + gone.wstring() + L"\""};
+    const HWND box = launcher.waitForMessageBox();
+    const std::wstring text = windowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_TRUE(text.starts_with(L"Can't switch to Rain because the game's folder was not found.\n\n" + gone.wstring()))
+        << narrow(text);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_NE(launcher.waitForExit(), 0u);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
+}
+
+// --- the settings' redirected copy -------------------------------------------------------------------
+
+fs::path localAppData()
+{
+    PWSTR path = nullptr;
+    if (FAILED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path))) throw std::runtime_error("no AppData");
+    const fs::path folder{path};
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+// Where Windows would keep its redirected copy of a file: under the user's VirtualStore, at the
+// file's path without its drive.
+fs::path virtualStoreCopyOf(const fs::path& file)
+{
+    return localAppData() / L"VirtualStore" / file.relative_path();
+}
+
+// The folders a test made for a redirected copy, removed with it when the scope ends.
+class MadeFolders {
+public:
+    explicit MadeFolders(const fs::path& folder)
+    {
+        fs::path reached = folder;
+        while (!fs::exists(reached)) {
+            top_ = reached;
+            reached = reached.parent_path();
+        }
+        if (!top_.empty()) leftovers::addPath(top_);
+        fs::create_directories(folder);
+    }
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders()
+    {
+        if (top_.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(top_, ignored);
+        leftovers::removePath(top_);
+    }
+
+private:
+    fs::path top_;
+};
+
+TEST_F(CommandLineLaunch, TheSettingsRedirectedCopyGetsTheWeatherTooAndNoFileIsLeftBeside)
+{
+    const fs::path copy = virtualStoreCopyOf(game / L"rna.ini");
+    const MadeFolders made{copy.parent_path()};
+    writeBytes(copy, OldSettings);
+    const LauncherCommand launcher{game.path(), L"rain"};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+    EXPECT_EQ(fileContent(copy), RainPreset) << "the redirected copy still holds the old weather";
+    EXPECT_EQ(entriesOf(copy.parent_path()), std::set<std::wstring>{L"rna.ini"});
+    EXPECT_EQ(waitForGameStarts(game.path(), 1).size(), 1u);
+}
+
+TEST_F(CommandLineLaunch, NoRedirectedCopyIsMadeWhereThereIsNone)
+{
+    const fs::path copy = virtualStoreCopyOf(game / L"rna.ini");
+    const LauncherCommand launcher{game.path(), L"fine"};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), FinePreset);
+    EXPECT_FALSE(fs::exists(copy.parent_path())) << "a redirected copy was made";
+}
+
+} // namespace
+} // namespace nimbora::test
