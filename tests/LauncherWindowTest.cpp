@@ -8,6 +8,7 @@
 #include "tests/support/PictureCompare.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/XDisplay.h"
 #include "window/AboutMessage.h"
 #include "window/Layout.h"
 
@@ -18,6 +19,8 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -43,6 +46,23 @@ const int Command2 = layoutOf(L"Command2").id;
 const int Command3 = layoutOf(L"Command3").id;
 const int Command4 = layoutOf(L"Command4").id;
 const int Label1 = layoutOf(L"Label1").id;
+
+// Whether the X server's keyboard focus is on the X window that shows a window of Wine's.
+bool xFocusIsOn(HWND window)
+{
+    const auto shownBy = reinterpret_cast<std::uintptr_t>(::GetPropW(window, L"__wine_x11_whole_window"));
+    return shownBy != 0 && std::strtoull(xdisplay::run("xdotool getwindowfocus").c_str(), nullptr, 10) == shownBy;
+}
+
+// Has the window's thread wait for its messages twice: Wine's thread reads what the X server told it
+// as it waits.
+void lookAtMessagesTwice(HWND window)
+{
+    for (int round = 0; round < 2; ++round) {
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(20s).count()), &ignored);
+    }
+}
 
 BOOL CALLBACK countWindow(HWND, LPARAM count)
 {
@@ -243,10 +263,18 @@ TEST_F(Launcher, BackFromTheGameTheFocusIsWhereItWasAndSpaceClicksIt)
     pressKey(VK_SPACE);
     const auto first = waitForGameStarts(game.path(), 1);
     ASSERT_EQ(first.size(), 1u) << "Space did not start the game";
+    HWND gameWindow = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        const HWND gameWindow = visibleWindowOf(first[0].processId, L"NimboraStandInGame");
+        gameWindow = visibleWindowOf(first[0].processId, L"NimboraStandInGame");
         return gameWindow && ::GetForegroundWindow() == gameWindow;
     })) << "the game's window did not take the activation";
+    // Wine hands the activation over through the X server too. The game's window takes the X server's
+    // focus once the game's thread has seen it mapped, and the launcher gives up the activation when
+    // its thread hears that it lost the X server's focus: on a slow machine either may come after the
+    // launcher was brought back, and take the activation from it again. So the launcher comes back
+    // once the X server's focus is on the game and both threads have looked at their messages since.
+    ASSERT_TRUE(waitUntil([&] { return xFocusIsOn(gameWindow); })) << "the X server's focus did not go to the game";
+    for (const HWND looking : {gameWindow, window()}) lookAtMessagesTwice(looking);
 
     // The player comes back to the launcher: Rain still has the focus, and Space clicks it.
     bringToFront(window());
