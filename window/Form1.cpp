@@ -208,15 +208,24 @@ void Form1::moveTo(const Placement& placement)
     if (newLayout) layOutControls();
 }
 
-// A minimized window lies where the system parks it (off the screen, on Windows); what is moved is
-// the place it will be restored to, which the system counts from the corner of the work area.
-void Form1::moveRestoredPlaceTo(const Placement& placement, WINDOWPLACEMENT restored, POINT workspaceOrigin)
+// A minimized window lies where the system parks it (off the screen, on Windows): what is refitted is
+// the place it will be restored to, which the system counts from the corner of the work area. It
+// stays minimized, and in the background.
+void Form1::refitRestoredPlace(HMONITOR monitor)
 {
+    WINDOWPLACEMENT restored{};
+    restored.length = sizeof restored;
+    if (!::GetWindowPlacement(window_, &restored)) return;
+    const POINT origin = workspaceOrigin(monitor);
+    RECT then = restored.rcNormalPosition;
+    ::OffsetRect(&then, origin.x, origin.y);
+    const Placement placement = placementAfterChange(screenOf(monitor, screenDpi_), then);
+    if (placement.layoutDpi == dpi_ && sameRect(placement.frame, then)) return;
     const bool newLayout = placement.layoutDpi != dpi_;
     dpi_ = placement.layoutDpi;
     restored.rcNormalPosition = placement.frame;
-    ::OffsetRect(&restored.rcNormalPosition, -workspaceOrigin.x, -workspaceOrigin.y);
-    restored.showCmd = SW_SHOWMINNOACTIVE;  // it stays minimized, and in the background
+    ::OffsetRect(&restored.rcNormalPosition, -origin.x, -origin.y);
+    restored.showCmd = SW_SHOWMINNOACTIVE;
     ::SetWindowPlacement(window_, &restored);
     if (newLayout) layOutControls();
 }
@@ -414,19 +423,9 @@ void Form1::onDpiChanged(int dpi, const RECT& suggested)
 void Form1::onScreenChanged()
 {
     stopLookingForALateScreen();
-    // Of a minimized window, the monitor the one it will be restored on.
+    // For a minimized window, the monitor it will be restored on.
     const HMONITOR monitor = ::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    if (::IsIconic(window_)) {
-        WINDOWPLACEMENT restored{};
-        restored.length = sizeof restored;
-        if (!::GetWindowPlacement(window_, &restored)) return;
-        const POINT origin = workspaceOrigin(monitor);
-        RECT then = restored.rcNormalPosition;
-        ::OffsetRect(&then, origin.x, origin.y);
-        const Placement placement = placementAfterChange(screenOf(monitor, screenDpi_), then);
-        if (placement.layoutDpi != dpi_ || !sameRect(placement.frame, then)) moveRestoredPlaceTo(placement, restored, origin);
-        return;
-    }
+    if (::IsIconic(window_)) return refitRestoredPlace(monitor);
     RECT now;
     ::GetWindowRect(window_, &now);
     const Placement placement = placementAfterChange(screenOf(monitor, screenDpi_), now);

@@ -42,7 +42,6 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void moveTo(const Placement& placement);
-    void moveRestoredPlaceTo(const Placement& placement, WINDOWPLACEMENT restored, POINT workspaceOrigin);
     void layOutControls();
     void createControls();
     void placeControls();
@@ -52,6 +51,7 @@ private:
     void onDpiChanged(int dpi, const RECT& suggested);
     void onFirstIdle();
     void onScreenChanged();
+    void refitRestoredPlace(HMONITOR monitor);
     void lookAgainAtTheScreen();
     void stopLookingForALateScreen();
     void onGetMinMaxInfo(MINMAXINFO& limits) const;
