@@ -72,11 +72,14 @@ TEST_P(WeatherWord, DoesWhatItsButtonDoesWithoutTheWindowAndEndsWithZero)
     EXPECT_EQ(after, before) << "a file was left in the game's folder";
 }
 
+// How a word is read is the unit tests' (launch_tests): end to end, one word shows it all where each
+// behaviour is tried once.
 INSTANTIATE_TEST_SUITE_P(Words, WeatherWord,
-                         ::testing::Values(WordCase{"Rain", L"rain", &RainPreset},
-                                           WordCase{"SnowInCapitals", L"SNOW", &SnowPreset},
-                                           WordCase{"SlashFine", L"/Fine", &FinePreset},
-                                           WordCase{"DashRain", L"-rAIN", &RainPreset}),
+                         ::testing::ValuesIn(repetitions(std::vector<WordCase>{
+                             {"DashRainMixedCase", L"-rAIN", &RainPreset},
+                             {"SnowInCapitals", L"SNOW", &SnowPreset},
+                             {"SlashFine", L"/Fine", &FinePreset},
+                             {"Rain", L"rain", &RainPreset}})),
                          [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 struct BadCase {
@@ -105,9 +108,9 @@ TEST_P(BadCommandLine, ChangesNothingSaysWhichWordsItTakesAndEndsWithAnError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,
-                         ::testing::Values(BadCase{"UnknownWord", L"hail"}, BadCase{"TwoWeathers", L"rain snow"},
-                                           BadCase{"EmptyWord", L"\"\""}, BadCase{"Path", L"C:\\Games\\rain.weather"},
-                                           BadCase{"TenThousandCharacters", std::wstring(10000, L'r')}),
+                         ::testing::ValuesIn(repetitions(std::vector<BadCase>{
+                             {"TenThousandCharacters", std::wstring(10000, L'r')}, {"UnknownWord", L"hail"},
+                             {"TwoWeathers", L"rain snow"}, {"EmptyWord", L"\"\""}, {"Path", L"C:\\Games\\rain.weather"}})),
                          [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 using CommandLineLaunch = GameFolder;

@@ -72,12 +72,14 @@ void AtDensity::expectAClickOnEachWeatherToLaunchIt() const
     }
 }
 
-// The design's density, a quarter, a half and twice more. On a much slower machine (the emulated one)
-// all but the quarter, to which the density-change tests move the window and compare it with the
-// launcher started there.
+// The design's density, a quarter, a half and twice more. Where each behaviour is tried once, 144 dpi:
+// there the pictures are derived from those drawn at twice the size, by the averaging in floating
+// point that the 32-bit build computes otherwise than the 64-bit one (on the x87 unit, not SSE2),
+// and the layout is rounded as at every density. At 96 dpi the design is drawn as it is (the window
+// tests draw it), and at 192 the larger pictures are shown one to one.
 std::vector<int> densitiesToTry()
 {
-    if (timeScale() > 1) return {96, 144, 192};
+    if (eachBehaviourOnce()) return {144};
     return {96, 120, 144, 192};
 }
 

@@ -216,9 +216,10 @@ TEST_P(WeatherClick, PutsItsPresetInPlaceThenStartsTheGameMaximized)
 }
 
 INSTANTIATE_TEST_SUITE_P(Weathers, WeatherClick,
-                         ::testing::Values(WeatherButton{"Fine", L"Command2", &FinePreset},
-                                           WeatherButton{"Rain", L"Command3", &RainPreset},
-                                           WeatherButton{"Snow", L"Command4", &SnowPreset}),
+                         ::testing::ValuesIn(repetitions(std::vector<WeatherButton>{
+                             {"Fine", L"Command2", &FinePreset},
+                             {"Rain", L"Command3", &RainPreset},
+                             {"Snow", L"Command4", &SnowPreset}})),
                          [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 TEST_F(Launcher, SpaceAndEnterClickTheFocusedButtonOncePerPress)
@@ -599,8 +600,9 @@ TEST_P(AboutOpenAndClose, ClosesAndLeavesEverythingAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AboutOpenAndClose,
-                         ::testing::Values(AboutWay{"ClickThenOkButton", 0, 0}, AboutWay{"SpaceThenEnter", VK_SPACE, VK_RETURN},
-                                           AboutWay{"EnterThenEscape", VK_RETURN, VK_ESCAPE}),
+                         ::testing::ValuesIn(repetitions(std::vector<AboutWay>{
+                             {"ClickThenOkButton", 0, 0}, {"SpaceThenEnter", VK_SPACE, VK_RETURN},
+                             {"EnterThenEscape", VK_RETURN, VK_ESCAPE}})),
                          [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 // --- failures ----------------------------------------------------------------------------------

@@ -384,8 +384,13 @@ TEST_F(ChangingScreen, MinimizedWhileTheScreenShrinksItIsRestoredWhereItFits)
                           &ignored);
     EXPECT_TRUE(::IsIconic(window())) << "the screen's change restored the window";
 
+    // No longer minimized is not yet back in place: the restored window is laid out for the small screen.
     ::ShowWindowAsync(window(), SW_RESTORE);
-    ASSERT_TRUE(waitUntil([&] { return !::IsIconic(window()) && isPainted(window()); })) << "the window was not restored";
+    ASSERT_TRUE(waitUntil([&] {
+        RECT now;
+        ::GetClientRect(window(), &now);
+        return !::IsIconic(window()) && now.bottom == atDensity(DesignedClient, fitting).cy && isPainted(window());
+    })) << "restored, the window was not laid out for the small screen";
     RECT outer;
     ::GetWindowRect(window(), &outer);
     EXPECT_TRUE(inside(outer, work)) << "restored, the window " << outer << " runs out of the work area " << work;

@@ -196,6 +196,13 @@ screens=(
     "3|1366x768||144|SmallScreen.*|"
     "4|1280x1024||96|ChangingScreen.*|1024x768"
 )
+# Where each behaviour is tried once (the emulated machine, tests/support/Files.h), the first two
+# screens, which repeat the third's fit at other densities, are left to the other build: the third
+# is fitted at a density that takes the pictures' averaging in floating point, which is what the
+# 32-bit build computes otherwise, and the placement rules are whole numbers in both builds.
+if [ -n "${NIMBORA_EACH_BEHAVIOUR_ONCE:-}" ] && [ "$NIMBORA_EACH_BEHAVIOUR_ONCE" != 0 ]; then
+    screens=("${screens[@]:2}")
+fi
 
 screen_pid=""
 stop_screen() { [ -z "$screen_pid" ] || { kill -TERM "$screen_pid" 2>/dev/null; wait "$screen_pid" 2>/dev/null; }; }

@@ -24,6 +24,15 @@ double timeScale()
     return scale;
 }
 
+bool eachBehaviourOnce()
+{
+    static const bool once = [] {
+        const char* text = std::getenv("NIMBORA_EACH_BEHAVIOUR_ONCE");
+        return text && *text && std::string_view{text} != "0";
+    }();
+    return once;
+}
+
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit)
 {
     return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(limit.count()) * timeScale()));

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbora::test {
 
@@ -18,6 +19,21 @@ namespace fs = std::filesystem;
 // emulated machine sets it, and every time limit of the tests is stretched by it.
 double timeScale();
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
+
+// Whether each behaviour is to be tried once, not again for every row of a table that repeats it
+// (each weather, each way of closing a box, more densities, more screens): NIMBORA_EACH_BEHAVIOUR_ONCE,
+// which the emulated machine sets. There the 32-bit build is tested for what only it can get wrong,
+// beside the 64-bit suite on the same sources, which tries every row.
+bool eachBehaviourOnce();
+
+// The rows of a table that repeat one behaviour: all of them, or only the first where each behaviour
+// is tried once.
+template <typename Row>
+std::vector<Row> repetitions(std::vector<Row> rows)
+{
+    if (eachBehaviourOnce() && rows.size() > 1) rows.resize(1);
+    return rows;
+}
 
 // A new empty folder under the system's temporary folder, removed with everything in it.
 class TemporaryFolder {

@@ -69,10 +69,9 @@ fi
 step "starting Wine"
 # Wine's background processes start now, so that they do not hold ctest's output open; a keeper
 # holds each session's desktop for the whole run, which Wine would otherwise end after each test and
-# start again inside the next (tools/desktop_keeper). One after the other, each checked: started
-# together here, one session's desktop came too late, and the session showed a screen of Wine's own
-# making to all its programs; one that does is started again. The tests on small screens start
-# sessions of their own.
+# start again inside the next (tools/desktop_keeper). Both at once, each checked: a session whose
+# desktop came too late shows a screen of Wine's own making to all its programs, and is started
+# again. The tests on small screens start sessions of their own.
 start_session() {  # prefix, display
     local try
     for try in 1 2 3; do
@@ -85,11 +84,19 @@ start_session() {  # prefix, display
     done
     fail "the Wine session in $1 did not show its screen in the emulated machine ($exchange/sessions.log says what it showed)"
 }
-start_session "$WINEPREFIX" "$DISPLAY"
-[ -z "$DENSITY_PREFIX_DIR" ] || start_session "$DENSITY_PREFIX_DIR" "$NIMBORA_DENSITY_DISPLAY"
+sessions=()
+start_session "$WINEPREFIX" "$DISPLAY" &
+sessions+=($!)
+if [ -n "$DENSITY_PREFIX_DIR" ]; then
+    start_session "$DENSITY_PREFIX_DIR" "$NIMBORA_DENSITY_DISPLAY" &
+    sessions+=($!)
+fi
+for session in "${sessions[@]}"; do wait "$session" || exit 1; done
 
 step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE NIMBORA_PLAYER_STARTS=${PLAYER_STARTS:-1}
+# What only the 32-bit build can get wrong: each behaviour once (tests/support/Files.h).
+export NIMBORA_EACH_BEHAVIOUR_ONCE=${EACH_BEHAVIOUR_ONCE:-1}
 # In the order the tests give, not that of ctest's record of earlier runs (tests/CMakeLists.txt).
 rm -f "$BUILD_DIR/Testing/Temporary/CTestCostData.txt"
 # Straight to a file: a pipe would be held open by Wine's background processes.
