@@ -15,12 +15,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace nimbora::test {
 namespace {
@@ -292,6 +294,153 @@ private:
 };
 
 using ChangingScreen = OnThisScreen;
+
+// What Wine tells its programs of the main screen's work area, changed for a scope the way Wine's
+// desktop process tells them of a screen it came to know only after they opened their windows: in
+// the registry, where every program looks again once the registry says the screens changed, with no
+// message to any window. Put back when the scope ends (a new session describes the screen anew in any
+// case).
+class LateWorkArea {
+public:
+    explicit LateWorkArea(const RECT& work) : key_(primaryMonitorKey() + L"\\" + std::wstring{WorkAreaProperty})
+    {
+        previous_ = read();
+        write(work);
+    }
+    LateWorkArea(const LateWorkArea&) = delete;
+    LateWorkArea& operator=(const LateWorkArea&) = delete;
+    ~LateWorkArea()
+    {
+        try {
+            write(previous_);
+        } catch (const std::exception&) {
+            // The session ends after this program; the next one describes its screen anew.
+        }
+    }
+
+private:
+    // Where Wine keeps each monitor, and the two properties it keeps of it: its rectangle and its
+    // work area (DEVPROPKEY {233a9ef3-...}, 3 and 4).
+    static constexpr const wchar_t* Monitors = L"System\\CurrentControlSet\\Enum\\DISPLAY";
+    static constexpr const wchar_t* RectangleProperty = L"Properties\\{233a9ef3-afc4-4abd-b564-c32f21f1535b}\\0003";
+    static constexpr const wchar_t* WorkAreaProperty = L"Properties\\{233a9ef3-afc4-4abd-b564-c32f21f1535b}\\0004";
+    static constexpr DWORD RectangleType = 0xFFFF1003;  // a property of binary data, as Wine stores it
+
+    static std::vector<std::wstring> subkeysOf(const std::wstring& key)
+    {
+        std::vector<std::wstring> names;
+        HKEY opened = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &opened) != ERROR_SUCCESS)
+            return names;
+        wchar_t name[256];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = 256;
+            if (::RegEnumKeyExW(opened, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            names.emplace_back(name, length);
+        }
+        ::RegCloseKey(opened);
+        return names;
+    }
+
+    static std::optional<RECT> rectangleAt(const std::wstring& key)
+    {
+        HKEY opened = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
+        RECT rect{};
+        DWORD size = sizeof rect;
+        const LONG read = ::RegQueryValueExW(opened, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(&rect), &size);
+        ::RegCloseKey(opened);
+        if (read != ERROR_SUCCESS || size != sizeof rect) return std::nullopt;
+        return rect;
+    }
+
+    // The monitor at the screen's top-left corner, the main one.
+    static std::wstring primaryMonitorKey()
+    {
+        for (const std::wstring& model : subkeysOf(Monitors)) {
+            for (const std::wstring& instance : subkeysOf(std::wstring{Monitors} + L"\\" + model)) {
+                const std::wstring key = std::wstring{Monitors} + L"\\" + model + L"\\" + instance;
+                const auto rect = rectangleAt(key + L"\\" + RectangleProperty);
+                if (rect && rect->left == 0 && rect->top == 0) return key;
+            }
+        }
+        throw std::runtime_error("Wine keeps no main monitor in the registry");
+    }
+
+    RECT read() const
+    {
+        const auto rect = rectangleAt(key_);
+        if (!rect) throw std::runtime_error("cannot read the work area Wine keeps");
+        return *rect;
+    }
+
+    void write(const RECT& work) const
+    {
+        if (::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), nullptr, RectangleType, &work, sizeof work) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot change the work area Wine keeps");
+        // Wine's programs look at their screens again when this key was written after they last did.
+        const DWORD touched = 1;
+        ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\VIDEO", L"NimboraScreenChanged", REG_DWORD, &touched,
+                          sizeof touched);
+        ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\VIDEO", L"NimboraScreenChanged");
+    }
+
+    std::wstring key_;
+    RECT previous_{};
+};
+
+// The screen is described late (a slow session's desktop), and no message says so: the window that
+// is still where it opened goes where it would have opened on the screen now known, centred in its
+// work area and laid out as large as fits there.
+TEST_F(ChangingScreen, AScreenDescribedLateMovesTheWindowThatIsStillWhereItOpened)
+{
+    const ScreenSize large{1024, 768};
+    start();
+    const int dpi = screenDpi();
+    const SIZE frame = frameOf(window());
+    const RECT known{0, 0, 1024, 560};
+    const int fitting = largestFitting(dpi, frame, known);
+    ASSERT_LT(fitting, dpi) << "the window fits the work area described late as it is: nothing to try here";
+
+    const LateWorkArea late{known};
+    // Laid out again once every control is in its new place: the window is made smaller first.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(Design, [&](const DesignedControl& designedControl) {
+                   return rectInParentClient(control(designedControl.name)) == atDensity(designedControl.area, fitting);
+               }) && isPainted(window());
+    })) << "the window did not go where it would have opened on the screen described late";
+    RECT outer;
+    ::GetWindowRect(window(), &outer);
+    EXPECT_EQ(outer, centredIn(known, sizeOf(outer))) << "not centred in the work area described late";
+    expectTheDesignScaled(window(), fitting);
+}
+
+// One the user has moved stays where the user put it.
+TEST_F(ChangingScreen, AScreenDescribedLateLeavesTheWindowTheUserMoved)
+{
+    const ScreenSize large{1024, 768};
+    start();
+    RECT opened;
+    ::GetWindowRect(window(), &opened);
+    const POINT usersPlace{opened.left - 200, opened.top + 100};
+    ::SetWindowPos(window(), nullptr, usersPlace.x, usersPlace.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(waitUntil([&] {
+        RECT now;
+        ::GetWindowRect(window(), &now);
+        return now.left == usersPlace.x && now.top == usersPlace.y;
+    })) << "the window could not be moved";
+
+    const LateWorkArea late{RECT{0, 0, 1024, 560}};
+    // The window looks at the screen at each tick of a timer of its own (WM_TIMER 1): one sent to it
+    // here has it look now, and answer once it has.
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(window(), WM_TIMER, 1, 0, SMTO_NORMAL,
+                                      static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &ignored));
+    RECT now;
+    ::GetWindowRect(window(), &now);
+    EXPECT_EQ(now, (RECT{usersPlace.x, usersPlace.y, usersPlace.x + sizeOf(opened).cx, usersPlace.y + sizeOf(opened).cy}))
+        << "the window left the place the user put it in";
+}
 
 // The screen shrinks under the running launcher, then grows back: it fits again each time, with the
 // focus and a pressed button as they were, and back on the large screen it looks as it did.
