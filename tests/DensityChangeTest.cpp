@@ -201,7 +201,7 @@ TEST_F(WindowInThisProgram, MovedToADensityItLooksLikeTheLauncherStartedThere)
     ::ShowWindow(window(), SW_SHOWNOACTIVATE);
     RECT at96;
     ::GetWindowRect(window(), &at96);
-    for (const int dpi : {120, 144, 96}) {
+    for (const int dpi : repetitions(std::vector<int>{120, 144, 96})) {
         SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
         // Captures show only what lies in front: this window steps aside meanwhile.
         ::ShowWindow(window(), SW_HIDE);
@@ -270,7 +270,7 @@ TEST(WindowMovedAfterAClick, EveryButtonShowsTheNewDensitysPicture)
     const HWND about = ::GetDlgItem(window, designedId(L"Command1"));
     RECT at96;
     ::GetWindowRect(window, &at96);
-    for (const int dpi : {144, 120}) {
+    for (const int dpi : repetitions(std::vector<int>{120, 144})) {
         SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
         // Captures show only what lies in front: this window steps aside meanwhile.
         ::ShowWindow(window, SW_HIDE);

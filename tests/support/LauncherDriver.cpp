@@ -243,12 +243,10 @@ RunningLauncher::RunningLauncher(const fs::path& gameFolder, const fs::path& pro
     if (!waitUntil([&] { return (window_ = visibleWindowOf(processId_, L"NimboraForm1")) != nullptr; }))
         throw std::runtime_error("the launcher's window did not appear");
     threadId_ = ::GetWindowThreadProcessId(window_, nullptr);
-    // Shown is not yet painted: wait until the window and each control have painted themselves,
-    // and their pixels have reached the screen.
+    // Shown is not yet painted: wait until the window and each control have painted themselves. (A
+    // test that looks at the pixels waits for them to reach the screen itself; input is routed by
+    // where Wine's windows are, not by what the screen shows.)
     if (!waitUntil([&] { return isPainted(window_); })) throw std::runtime_error("the launcher's window was not painted");
-    RECT client;
-    ::GetClientRect(window_, &client);
-    settledCapture(window_, client);
 }
 
 // The group ends the launcher and its games; waiting here lets them release the game folder's files.
