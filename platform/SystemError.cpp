@@ -25,19 +25,27 @@ std::wstring decimalText(std::uint32_t number)
     return digits;
 }
 
+std::optional<std::wstring> textGrownToFit(const std::function<DWORD(DWORD size, wchar_t* buffer)>& call)
+{
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(static_cast<DWORD>(text.size()), text.data());
+        if (length == 0) return std::nullopt;
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(length);
+    }
+}
+
 std::wstring fullPathOf(std::wstring_view name)
 {
     const std::wstring relative{name};
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameW(relative.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-        if (length == 0) return relative;  // nothing better to show; the call that uses it will fail
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length);
-    }
+    // Where it cannot be resolved there is nothing better to show; the call that uses it will fail.
+    return textGrownToFit([&](DWORD size, wchar_t* buffer) {
+               return ::GetFullPathNameW(relative.c_str(), size, buffer, nullptr);
+           }).value_or(relative);
 }
 
 PlatformError makePlatformError(DWORD code, Operation operation, std::wstring_view file, std::wstring fullPath,

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,11 @@ std::wstring decimalText(std::uint32_t number);
 
 // The absolute path that a name stands for, resolved against the current directory.
 std::wstring fullPathOf(std::wstring_view name);
+
+// What a call writes into a buffer where it answers one too small with the length it needs
+// (GetFullPathNameW, GetCurrentDirectoryW); nothing where the call fails, with its error left in
+// GetLastError.
+std::optional<std::wstring> textGrownToFit(const std::function<DWORD(DWORD size, wchar_t* buffer)>& call);
 
 // Builds the error for a failed call. `code` must have been read from GetLastError() before any
 // other call was made.

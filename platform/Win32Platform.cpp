@@ -50,19 +50,12 @@ std::uint32_t Win32Platform::startProgramThroughShell(std::wstring_view program,
 
 std::wstring Win32Platform::workingFolder()
 {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0) {
-            const DWORD error = ::GetLastError();
-            throw makePlatformError(error, Operation::RunCommand, L"", L"");
-        }
-        if (length < folder.size()) {
-            folder.resize(length);
-            return folder;
-        }
-        folder.resize(length);
+    auto folder = textGrownToFit([](DWORD size, wchar_t* buffer) { return ::GetCurrentDirectoryW(size, buffer); });
+    if (!folder) {
+        const DWORD error = ::GetLastError();
+        throw makePlatformError(error, Operation::RunCommand, L"", L"");
     }
+    return std::move(*folder);
 }
 
 void Win32Platform::enterFolder(std::wstring_view folder)

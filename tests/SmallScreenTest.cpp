@@ -295,6 +295,23 @@ private:
 
 using ChangingScreen = OnThisScreen;
 
+// The screen made 800x600 under the launcher, which hears of it as its next message: once it has
+// answered one more, it has seen to it. Returns the work area then.
+RECT shrinkTheScreenUnder(HWND window)
+{
+    ScreenSize::set(800, 600);
+    RECT work{};
+    if (!waitUntil([&] {
+            work = workAreaOf(window);
+            return sizeOf(work).cy == 600;
+        }))
+        throw std::runtime_error("the screen did not change");
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
+                          &ignored);
+    return work;
+}
+
 // What Wine tells its programs of the main screen's work area, changed for a scope the way Wine's
 // desktop process tells them of a screen it came to know only after they opened their windows: in
 // the registry, where every program looks again once the registry says the screens changed, with no
@@ -459,18 +476,9 @@ TEST_F(ChangingScreen, TheWindowFitsAgainWhenTheScreenChangesKeepingFocusAndPres
     const HWND focus = launcher->focus();
     ASSERT_EQ(focus, control(L"Command1"));
 
-    ScreenSize::set(800, 600);
-    RECT work{};
-    ASSERT_TRUE(waitUntil([&] {
-        work = workAreaOf(window());
-        return sizeOf(work).cy == 600;
-    })) << "the screen did not change";
+    const RECT work = shrinkTheScreenUnder(window());
     const int fitting = largestFitting(dpi, frame, work);
     ASSERT_LT(fitting, dpi) << "the window fits the small screen as it is: nothing to try here";
-    // The launcher hears of it as its next message; once it answers, it has fitted itself.
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window(), WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
-                          &ignored);
     ASSERT_TRUE(waitUntil([&] {
         RECT now;
         ::GetClientRect(window(), &now);
@@ -494,6 +502,7 @@ TEST_F(ChangingScreen, TheWindowFitsAgainWhenTheScreenChangesKeepingFocusAndPres
 
     // A work area that changes (a taskbar moved) is fitted the same way: here the window is moved
     // half off the screen, and is back inside once told that the work area changed.
+    DWORD_PTR ignored = 0;
     ::SetWindowPos(window(), nullptr, 700, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageTimeoutW(window(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_NORMAL,
                           static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &ignored);
@@ -519,18 +528,9 @@ TEST_F(ChangingScreen, MinimizedWhileTheScreenShrinksItIsRestoredWhereItFits)
     ::ShowWindowAsync(window(), SW_MINIMIZE);
     ASSERT_TRUE(waitUntil([&] { return ::IsIconic(window()) != FALSE; })) << "the window was not minimized";
 
-    ScreenSize::set(800, 600);
-    RECT work{};
-    ASSERT_TRUE(waitUntil([&] {
-        work = workAreaOf(window());
-        return sizeOf(work).cy == 600;
-    })) << "the screen did not change";
+    const RECT work = shrinkTheScreenUnder(window());
     const int fitting = largestFitting(dpi, frame, work);
     ASSERT_LT(fitting, dpi) << "the window fits the small screen as it is: nothing to try here";
-    // The launcher hears of it as its next message; once it answers, it has seen to it.
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window(), WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
-                          &ignored);
     EXPECT_TRUE(::IsIconic(window())) << "the screen's change restored the window";
 
     // No longer minimized is not yet back in place: the restored window is laid out for the small screen.
