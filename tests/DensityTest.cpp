@@ -63,8 +63,10 @@ TEST_P(AtDensity, LaidOutAsDesignedScaledItShowsItsPanelsAndLaunchesEachWeather)
 
 void AtDensity::expectAClickOnEachWeatherToLaunchIt() const
 {
+    // Each button's place is whole numbers at every density, in both builds: where each behaviour is
+    // tried once, one of them launches.
     std::size_t launched = 0;
-    for (const auto& [name, preset] : Weathers) {
+    for (const auto& [name, preset] : repetitions(std::vector(Weathers.begin(), Weathers.end()))) {
         SCOPED_TRACE(narrow(name));
         clickCentreOf(control(name));
         ASSERT_EQ(waitForGameStarts(game.path(), ++launched).size(), launched) << "the click launched nothing";

@@ -352,9 +352,12 @@ TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
 {
     // A hundred on an ordinary machine, where they take some 20 s: a launch that leaves one handle
     // open in every thirty shows. On a much slower one, where each game start takes seconds, nine:
-    // four after the warm-up, enough for a handle left open by each launch to show.
-    const std::size_t clicks = timeScale() > 1 ? 9 : 100;
+    // four after the warm-up, enough for a handle left open by each launch to show. Where each
+    // behaviour is tried once, one click on each weather, one right after the other: the handles
+    // each launch leaves are those of the same calls in both builds, counted by the other.
+    const std::size_t clicks = eachBehaviourOnce() ? 3 : timeScale() > 1 ? 9 : 100;
     const std::size_t warmUp = 5;
+    const bool countsHandles = clicks > warmUp;
     start();
     const std::array<std::pair<int, const std::string*>, 3> weathers{
         {{Command2, &FinePreset}, {Command3, &RainPreset}, {Command4, &SnowPreset}}};
@@ -382,6 +385,7 @@ TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
     }
     EXPECT_FALSE(launcher->hasMessageBox());
     EXPECT_FALSE(launcher->waitForExit(0ms));
+    if (!countsHandles) return;
     std::cout << "the launcher's handles: " << handlesAfterWarmUp << " after " << warmUp << " launches, "
               << launcher->handleCount() << " after " << clicks << "\n";
     EXPECT_LE(launcher->handleCount(), handlesAfterWarmUp + 3) << "each launch leaves handles open";

@@ -90,16 +90,21 @@ start_as_player() {
     local log
     log=$(mktemp)
     (cd "$game" && WINEDEBUG=fixme-all exec "$wine" "./$(basename "$launcher")" </dev/null >"$log" 2>&1) &
-    local launcher_pid=$! tenths outcome
-    # 30 s on an ordinary machine.
-    for ((tenths = 0; tenths < 300 * ${NIMBORA_TIME_SCALE:-1}; tenths++)); do
+    local launcher_pid=$! scale=${NIMBORA_TIME_SCALE:-1} started tenths outcome
+    # 30 s on an ordinary machine, counted on the clock: each look is a program of its own, which a
+    # slow machine starts slowly too, and so looks less often there, leaving the processor to the
+    # launcher it waits for (every 0.8 s in the emulated machine, where a look took 0.4 s).
+    started=${EPOCHREALTIME//[!0-9]/}
+    for (( ; ; )); do
+        tenths=$(( (${EPOCHREALTIME//[!0-9]/} - started) / 100000 ))
         if xdotool search --onlyvisible --name '^Nimbora 11 demo by' >/dev/null 2>&1; then
             echo "the launcher's window showed after $((tenths / 10)).$((tenths % 10)) s"
             rm -f "$log"
             return 0
         fi
         kill -0 $launcher_pid 2>/dev/null || break
-        sleep 0.1
+        ((tenths < 300 * scale)) || break
+        sleep "$((scale / 10)).$((scale % 10))"
     done
     if kill -0 $launcher_pid 2>/dev/null; then
         echo "the launcher showed no window in $((tenths / 10)) s; the X screen holds:"
