@@ -58,10 +58,7 @@ bool xFocusIsOn(HWND window)
 // as it waits.
 void lookAtMessagesTwice(HWND window)
 {
-    for (int round = 0; round < 2; ++round) {
-        DWORD_PTR ignored = 0;
-        ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(20s).count()), &ignored);
-    }
+    for (int round = 0; round < 2; ++round) waitForAnAnswerFrom(window);
 }
 
 BOOL CALLBACK countWindow(HWND, LPARAM count)

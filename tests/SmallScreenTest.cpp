@@ -306,9 +306,7 @@ RECT shrinkTheScreenUnder(HWND window)
             return sizeOf(work).cy == 600;
         }))
         throw std::runtime_error("the screen did not change");
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
-                          &ignored);
+    waitForAnAnswerFrom(window);
     return work;
 }
 

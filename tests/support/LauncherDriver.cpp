@@ -278,9 +278,7 @@ HWND RunningLauncher::settledFocusAfterActivation() const
     // message it has, and the focus seen then is the one it settled on.
     if (!waitUntil([&] { return threadInfo(threadId_).hwndActive == window_; }))
         throw std::runtime_error("the launcher's window did not become active");
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL,
-                          static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &ignored);
+    waitForAnAnswerFrom(window_);
     return focus();
 }
 
@@ -497,15 +495,20 @@ bool samePixels(const Picture& one, const Picture& other)
     return one.width == other.width && one.height == other.height && one.pixels == other.pixels;
 }
 
+void waitForAnAnswerFrom(HWND window)
+{
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
+                          &ignored);
+}
+
 Picture settledCapture(HWND window, const RECT& part)
 {
     // What the window was asked to draw has been begun once no update region is left, and is done
     // once its thread answers a message, which it does only between messages. The pixels reach the
     // screen a moment later: two captures in a row agree once they have.
     if (!waitUntil([&] { return isPainted(window); })) throw std::runtime_error("the window was never painted");
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
-                          &ignored);
+    waitForAnAnswerFrom(window);
     Picture previous = capture(window, part);
     Picture current;
     if (!waitUntil([&] {

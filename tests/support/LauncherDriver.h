@@ -133,6 +133,9 @@ PROCESS_INFORMATION startProgramIn(const std::filesystem::path& program, const s
                                    std::wstring_view arguments = {}, DWORD creationFlags = 0);
 // Whether the window and all its controls have painted what was last invalidated.
 bool isPainted(HWND window);
+// Returns once the window's thread has answered a message sent now, which it does only between
+// messages: the one it was handling when asked is done (20 s at most, scaled).
+void waitForAnAnswerFrom(HWND window);
 // A visible top-level window of the process with that class, or null.
 HWND visibleWindowOf(DWORD processId, const wchar_t* windowClass);
 
