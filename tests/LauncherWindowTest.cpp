@@ -110,6 +110,25 @@ protected:
 
     std::set<std::wstring> entries() const { return entriesOf(game.path()); }
 
+    // The game's window, once it has the activation and the X server's focus and both the game's and
+    // the launcher's threads have heard of it. Wine hands the activation over through the X server
+    // too: the game's window takes the X server's focus once the game's thread has seen it mapped,
+    // and the launcher gives up the activation when its thread hears that it lost the X server's
+    // focus. On a slow machine either may come after the launcher was brought back, and take the
+    // activation from it again; from here on, the launcher may be brought back.
+    HWND gameWindowWithTheKeyboard(DWORD gameProcessId) const
+    {
+        HWND gameWindow = nullptr;
+        if (!waitUntil([&] {
+                gameWindow = visibleWindowOf(gameProcessId, L"NimboraStandInGame");
+                return gameWindow && ::GetForegroundWindow() == gameWindow;
+            }))
+            return nullptr;
+        if (!waitUntil([&] { return xFocusIsOn(gameWindow); })) return nullptr;
+        for (const HWND looking : {gameWindow, window()}) lookAtMessagesTwice(looking);
+        return gameWindow;
+    }
+
     // Brings the window to the front and moves the focus from Command1 to Rain with the keyboard.
     void tabToRain() const
     {
@@ -144,10 +163,12 @@ TEST_F(Launcher, ShowsItsWindowCentredWithTheCaptionSizeFrameAndIcon)
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME) << "the frame must not be resizable";
-    // The caption shows the program's small icon.
+    // The caption shows the program's small icon, once the frame is drawn: Wine draws it apart from
+    // the client area, whose painting the launcher's start waits for, and again when the large icon
+    // comes, at the window's first idle moment.
     const int captionHeight = clientRectOnScreen(window()).top - frame.top;
-    EXPECT_TRUE(showsIcon(captureWithFrame(window()), launcherIcon(::GetSystemMetrics(SM_CXSMICON)),
-                          {0, 0, 48, captionHeight}))
+    const IconImage icon = launcherIcon(::GetSystemMetrics(SM_CXSMICON));
+    EXPECT_TRUE(waitUntil([&] { return showsIcon(captureWithFrame(window()), icon, {0, 0, 48, captionHeight}); }))
         << "the caption does not show the program's icon";
 }
 
@@ -261,18 +282,7 @@ TEST_F(Launcher, BackFromTheGameTheFocusIsWhereItWasAndSpaceClicksIt)
     pressKey(VK_SPACE);
     const auto first = waitForGameStarts(game.path(), 1);
     ASSERT_EQ(first.size(), 1u) << "Space did not start the game";
-    HWND gameWindow = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        gameWindow = visibleWindowOf(first[0].processId, L"NimboraStandInGame");
-        return gameWindow && ::GetForegroundWindow() == gameWindow;
-    })) << "the game's window did not take the activation";
-    // Wine hands the activation over through the X server too. The game's window takes the X server's
-    // focus once the game's thread has seen it mapped, and the launcher gives up the activation when
-    // its thread hears that it lost the X server's focus: on a slow machine either may come after the
-    // launcher was brought back, and take the activation from it again. So the launcher comes back
-    // once the X server's focus is on the game and both threads have looked at their messages since.
-    ASSERT_TRUE(waitUntil([&] { return xFocusIsOn(gameWindow); })) << "the X server's focus did not go to the game";
-    for (const HWND looking : {gameWindow, window()}) lookAtMessagesTwice(looking);
+    ASSERT_TRUE(gameWindowWithTheKeyboard(first[0].processId)) << "the game's window did not take the keyboard";
 
     // The player comes back to the launcher: Rain still has the focus, and Space clicks it.
     bringToFront(window());
@@ -347,12 +357,11 @@ TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
 
 TEST_F(Launcher, RapidClicksLeaveOneWholePresetAndNoHandleOpen)
 {
-    // A hundred on an ordinary machine, where they take some 20 s: a launch that leaves one handle
-    // open in every thirty shows. On a much slower one, where each game start takes seconds, nine:
-    // four after the warm-up, enough for a handle left open by each launch to show. Where each
+    // A hundred, so that a launch that leaves one handle open in every thirty shows: some 20 s on an
+    // ordinary machine, minutes on a slow one, where each click is progress of its own. Where each
     // behaviour is tried once, one click on each weather, one right after the other: the handles
     // each launch leaves are those of the same calls in both builds, counted by the other.
-    const std::size_t clicks = eachBehaviourOnce() ? 3 : timeScale() > 1 ? 9 : 100;
+    const std::size_t clicks = eachBehaviourOnce() ? 3 : 100;
     const std::size_t warmUp = 5;
     const bool countsHandles = clicks > warmUp;
     start();
@@ -681,8 +690,12 @@ TEST_F(Launcher, AltF4EndsTheLauncherButNotAStartedGame)
     ASSERT_EQ(starts.size(), 1u);
     const UniqueKernelHandle gameProcess{::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, starts[0].processId)};
     ASSERT_TRUE(gameProcess) << "the game is not running";
+    // The game takes the keyboard as it starts; Alt+F4 is for the launcher only once it is back in
+    // front for good, or the game would get it.
+    ASSERT_TRUE(gameWindowWithTheKeyboard(starts[0].processId)) << "the game's window did not take the keyboard";
 
     bringToFront(window());
+    launcher->settledFocusAfterActivation();
     pressKey(VK_F4, VK_MENU);
     const auto exitCode = launcher->waitForExit();
     ASSERT_TRUE(exitCode) << "the launcher did not end";

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,17 @@ double timeScale()
         return value >= 1.0 ? value : 1.0;
     }();
     return scale;
+}
+
+namespace {
+std::atomic<std::chrono::steady_clock::rep> lastProgressTicks{std::chrono::steady_clock::now().time_since_epoch().count()};
+} // namespace
+
+void noteProgress() { lastProgressTicks = std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+std::chrono::steady_clock::time_point lastProgress()
+{
+    return std::chrono::steady_clock::time_point{std::chrono::steady_clock::duration{lastProgressTicks.load()}};
 }
 
 bool eachBehaviourOnce()
@@ -149,7 +161,10 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     for (;;) {
         const auto checked = std::chrono::steady_clock::now();
-        if (condition()) return true;
+        if (condition()) {
+            noteProgress();
+            return true;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
         // A check that takes long (a look at the screen, on a slow machine) is made less often, so

@@ -15,10 +15,18 @@ namespace nimbora::test {
 
 namespace fs = std::filesystem;
 
-// How many times slower than an ordinary machine this one is: NIMBORA_TIME_SCALE, 1 when unset. An
-// emulated machine sets it, and every time limit of the tests is stretched by it.
+// How many times slower than an ordinary machine this one is now: NIMBORA_TIME_SCALE, 1 when unset.
+// ./dev and the emulated machine measure it before the tests (tests/time-scale.sh), and every wait of
+// the tests is stretched by it. A wait's limit guards against a hang; it never measures speed.
 double timeScale();
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
+
+// Says that the running test has moved on: a test is stopped as hung only once it has made no
+// progress for a while (tests/support/TestMain.cpp), however long all its steps take together. Every
+// wait whose condition came true is progress.
+void noteProgress();
+// When the running test last moved on.
+std::chrono::steady_clock::time_point lastProgress();
 
 // Whether each behaviour is to be tried once, not again for every row of a table that repeats it
 // (each weather, each way of closing a box, more densities, more screens): NIMBORA_EACH_BEHAVIOUR_ONCE,
@@ -76,10 +84,10 @@ fs::path programFolder();
 // The source folder: the build folder lies somewhere inside it.
 fs::path sourceFolder();
 
-// Polls the condition until it holds or the time is up; returns whether it held. The time, and the
-// pause between two looks, are those of an ordinary machine, stretched by timeScale(). A wait for
-// something that lasts only some milliseconds (a copy under way) may look more often than the usual
-// pause allows.
+// Polls the condition until it holds or the time is up; returns whether it held, which is progress.
+// The time, and the pause between two looks, are those of an ordinary machine, stretched by
+// timeScale(). A wait for something that lasts only some milliseconds (a copy under way) may look
+// more often than the usual pause allows.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                std::chrono::milliseconds shortestPause = std::chrono::milliseconds(10));
 

@@ -312,6 +312,7 @@ std::optional<DWORD> RunningLauncher::waitForExit(std::chrono::milliseconds time
 {
     if (::WaitForSingleObject(process_.get(), static_cast<DWORD>(scaled(timeout).count())) != WAIT_OBJECT_0)
         return std::nullopt;
+    noteProgress();
     DWORD code = 0;
     ::GetExitCodeProcess(process_.get(), &code);
     return code;
@@ -498,8 +499,9 @@ bool samePixels(const Picture& one, const Picture& other)
 void waitForAnAnswerFrom(HWND window)
 {
     DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(scaled(std::chrono::seconds(20)).count()),
-                          &ignored);
+    if (::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL,
+                              static_cast<UINT>(scaled(std::chrono::seconds(20)).count()), &ignored))
+        noteProgress();
 }
 
 Picture settledCapture(HWND window, const RECT& part)

@@ -1,6 +1,7 @@
-// The tests' main program: GoogleTest with a time limit on every test. A test that hangs (a window
-// that never appears, a decoder that loops) must fail at once with its own name, not at the end
-// of the whole run with only the test program's.
+// The tests' main program: GoogleTest with a guard against a hang on every test. A test that hangs
+// (a window that never appears, a decoder that loops) must fail at once with its own name, not at
+// the end of the whole run with only the test program's. A hang is a test that has stopped moving
+// on, not one that takes long: a hundred clicks on a slow machine are each progress.
 
 #include "tests/support/Files.h"
 #include "tests/support/Leftovers.h"
@@ -22,14 +23,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// On an ordinary machine the slowest test takes some 10 s.
-constexpr std::chrono::milliseconds TestTimeLimit = 60s;
+// On an ordinary machine the longest step of a test, a wait for a window or a game that never
+// comes, gives up after 20 s; a test that has not moved on for three times that is hung.
+constexpr std::chrono::milliseconds StallLimit = 60s;
 constexpr int TimedOutExitCode = 124;
 
-class TimeLimit : public ::testing::EmptyTestEventListener {
+class HangGuard : public ::testing::EmptyTestEventListener {
 public:
-    TimeLimit() : watcher_([this] { watch(); }) {}
-    ~TimeLimit() override
+    HangGuard() : watcher_([this] { watch(); }) {}
+    ~HangGuard() override
     {
         {
             const std::scoped_lock guard{lock_};
@@ -41,10 +43,10 @@ public:
 
     void OnTestStart(const ::testing::TestInfo& test) override
     {
+        noteProgress();
         {
             const std::scoped_lock guard{lock_};
             running_ = std::string{test.test_suite_name()} + "." + test.name();
-            deadline_ = std::chrono::steady_clock::now() + scaled(TestTimeLimit);
         }
         changed_.notify_all();
     }
@@ -68,16 +70,17 @@ private:
                 changed_.wait(guard);
                 continue;
             }
-            if (changed_.wait_until(guard, deadline_) == std::cv_status::timeout && running_ &&
-                std::chrono::steady_clock::now() >= deadline_)
+            const auto deadline = lastProgress() + scaled(StallLimit);
+            if (changed_.wait_until(guard, deadline) == std::cv_status::timeout && running_ &&
+                std::chrono::steady_clock::now() >= lastProgress() + scaled(StallLimit))
                 giveUp();
         }
     }
 
     [[noreturn]] void giveUp()
     {
-        std::fprintf(stderr, "\n[  TIMEOUT ] %s did not end within %lld s; the test program stops here\n",
-                     running_->c_str(), static_cast<long long>(scaled(TestTimeLimit).count() / 1000));
+        std::fprintf(stderr, "\n[  TIMEOUT ] %s made no progress for %lld s: it hangs; the test program stops here\n",
+                     running_->c_str(), static_cast<long long>(scaled(StallLimit).count() / 1000));
         std::fflush(stderr);
         std::fflush(stdout);
         leftovers::clearAll();
@@ -88,7 +91,6 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::optional<std::string> running_;
-    std::chrono::steady_clock::time_point deadline_;
     bool ending_ = false;
     std::thread watcher_;
 };
@@ -100,9 +102,9 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
-    nimbora::test::TimeLimit timeLimit;
-    listeners.Append(&timeLimit);
+    nimbora::test::HangGuard hangGuard;
+    listeners.Append(&hangGuard);
     const int result = RUN_ALL_TESTS();
-    listeners.Release(&timeLimit);
+    listeners.Release(&hangGuard);
     return result;
 }
