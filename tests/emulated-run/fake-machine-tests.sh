@@ -80,12 +80,17 @@ case $FAKE_MACHINE in
     after-build)
         step "waiting for the tests to be built"
         [ -e "$exchange/build-ready" ] && echo "told too soon" > "$FAKE_STATE/told-too-soon"
-        for _ in $(seq 200); do [ -e "$exchange/build-ready" ] && break; sleep 0.1; done
+        for _ in $(seq 1200); do [ -e "$exchange/build-ready" ] && break; sleep 0.1; done
         [ -e "$exchange/build-ready" ] || { echo "the build never came" > "$exchange/guest-error"; exit 0; }
         step "running the tests"
         echo "100% tests passed, 0 tests failed out of 3" > "$exchange/ctest.log"; echo 0 > "$exchange/ctest-status"
         step "done" ;;
     stuck) step "running the tests"; exec sleep 600 ;;
+    slow)
+        step "running the tests"
+        for beat in 1 2 3 4 5 6 7 8; do echo "$beat" > "$exchange/alive"; sleep 0.5; done
+        echo "100% tests passed, 0 tests failed out of 3" > "$exchange/ctest.log"; echo 0 > "$exchange/ctest-status"
+        step "done" ;;
     guest-error) step "starting X"; echo "Xvfb did not start in the emulated machine" > "$exchange/guest-error" ;;
     pass|fail)
         step "starting X"
@@ -144,12 +149,21 @@ run() {  # machine behaviour, cache folder[, runner, build tree]
     mkdir -p "$build" "$work/state"
     rm -rf "$work/state/"*
     FAKE_MACHINE=$1 FAKE_STATE=$work/state NIMBORA_CACHE_DIR=$2 NIMBORA_QEMU=$work/bin/fake-qemu \
-        RUNNER_DIR=$(dirname "${3:-$runner}") FAKE_MACHINE_SIDE=$work/machine-side.sh NIMBORA_VM_BOOT_LIMIT=${boot_limit:-60} NIMBORA_VM_JOB_LIMIT=${job_limit:-60} \
+        RUNNER_DIR=$(dirname "${3:-$runner}") FAKE_MACHINE_SIDE=$work/machine-side.sh NIMBORA_VM_BOOT_LIMIT=${boot_limit:-60} NIMBORA_VM_SILENCE_LIMIT=${silence_limit:-60} \
         PATH="$work/bin:$PATH" "${3:-$runner}" "$build" > "$work/out" 2> "$work/err"
     status=$?
 }
 
 said() { grep -q -- "$1" "$work/err"; }
+# Waits until the machine of the run in the background has reached the step, or the run has ended
+# (two minutes at most: what it waits for takes a moment).
+wait_for_step() {  # step, runner process
+    local started=$SECONDS
+    until [ "$(cat "$work/build/emulated-run/exchange/step" 2>/dev/null)" = "$1" ]; do
+        kill -0 "$2" 2>/dev/null && [ $((SECONDS - started)) -lt 120 ] || return 1
+        sleep 0.1
+    done
+}
 # One line of ours says what failed, and it is the last thing said.
 failed_saying() {
     [ "$status" -ne 0 ] && [ "$(grep -c '^dev: ' "$work/err")" -eq 1 ] && tail -n 1 "$work/err" | grep -q "^dev: .*$1"
@@ -186,7 +200,7 @@ check "a damaged kernel folder is found and fetched again" eval '[ $status -eq 0
 # The machine starts while the tests are still being built, and runs them once the host says they are.
 echo building > "$work/build-state"
 (NIMBORA_VM_BUILD_STATE=$work/build-state run after-build "$cache"; echo "$status" > "$work/after-build-status") &
-for _ in $(seq 100); do [ "$(cat "$work/build/emulated-run/exchange/step" 2>/dev/null)" = "waiting for the tests to be built" ] && break; sleep 0.1; done
+wait_for_step "waiting for the tests to be built" $!
 echo built > "$work/build-state"
 wait
 check "a machine started before the build waits for it, then runs the tests" \
@@ -204,9 +218,13 @@ boot_limit=1 run silent "$cache"
 check "a machine that never starts its job is given up" failed_saying "did not start within 1 s"
 check "  and is not left running" machine_gone
 
-job_limit=2 run stuck "$cache"
-check "a machine that never reports back is given up" failed_saying "did not report back"
+silence_limit=2 run stuck "$cache"
+check "a machine that stops answering is given up" failed_saying "stopped answering"
 check "  and is not left running" machine_gone
+
+silence_limit=2 run slow "$cache"
+check "a machine that answers is followed however long its tests take" eval '[ $status -eq 0 ]'
+
 
 run guest-error "$cache"
 check "a failure inside the machine is reported in one line" failed_saying "Xvfb did not start in the emulated machine"
@@ -221,7 +239,7 @@ rm -rf "$work/build/emulated-run"
 (FAKE_MACHINE=stuck FAKE_STATE=$work/state NIMBORA_CACHE_DIR=$work/cache2 NIMBORA_QEMU=$work/bin/fake-qemu \
     PATH="$work/bin:$PATH" exec "$runner" "$work/build" > /dev/null 2> "$work/err") &
 runner_pid=$!
-for _ in $(seq 100); do [ "$(cat "$work/build/emulated-run/exchange/step" 2>/dev/null)" = "running the tests" ] && break; sleep 0.1; done
+wait_for_step "running the tests" $runner_pid
 kill -INT $runner_pid
 wait $runner_pid
 status=$?

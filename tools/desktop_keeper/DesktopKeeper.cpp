@@ -5,7 +5,9 @@
 //
 // Run once before the tests, this program starts a copy of itself that has the desktop made and
 // holds it until the session ends (wineserver -k), its output going nowhere; it returns 0 once the
-// desktop is held, 1 if it could not be.
+// desktop is held, 1 if it could not be. With --ready FILE it also writes "held" (or "not held") to
+// the file then: started by the session's desktop process itself (explorer.exe /desktop KEEPER), as
+// tools/wine-session.sh does, its end is not seen otherwise.
 //
 // Run again with --screen WIDTHxHEIGHT, it says whether the session shows its programs a screen of
 // that size: 0 if it does, 2 if not. A session whose desktop came too late (as happens now and then
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,6 +32,7 @@ using nimbora::UniqueHandle;
 // An emulated machine may take minutes over a desktop.
 constexpr DWORD HeldTimeLimitMs = 5 * 60 * 1000;
 constexpr std::wstring_view HoldOption = L"--hold";
+constexpr std::wstring_view ReadyOption = L"--ready";
 constexpr std::wstring_view ScreenOption = L"--screen";
 
 [[noreturn]] void holdDesktop(HANDLE held)
@@ -75,6 +79,19 @@ int startHolder()
     return fail("the desktop was not made");
 }
 
+// Says how the holding went, in a file made whole in one step.
+int sayHowItWent(int outcome, const wchar_t* file)
+{
+    const std::wstring partial = std::wstring{file} + L".partial";
+    const char* said = outcome == 0 ? "held" : "not held";
+    UniqueHandle<FileHandleTraits> written{::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                         FILE_ATTRIBUTE_NORMAL, nullptr)};
+    DWORD bytes = 0;
+    if (!written || !::WriteFile(written.get(), said, static_cast<DWORD>(std::strlen(said)), &bytes, nullptr)) return 1;
+    written.reset();
+    return ::MoveFileExW(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING) ? outcome : 1;
+}
+
 int checkScreen(const wchar_t* expected)
 {
     const int width = ::GetSystemMetrics(SM_CXSCREEN);
@@ -91,5 +108,6 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 3 && argv[1] == HoldOption)
         holdDesktop(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(argv[2]))));
     if (argc == 3 && argv[1] == ScreenOption) return checkScreen(argv[2]);
+    if (argc == 3 && argv[1] == ReadyOption) return sayHowItWent(startHolder(), argv[2]);
     return startHolder();
 }

@@ -13,17 +13,33 @@ exchange=/run/nimbora/exchange
 step() { printf '%s\n' "$*" > "$exchange/step.new" && mv "$exchange/step.new" "$exchange/step"; }
 fail() { printf '%s\n' "$*" > "$exchange/guest-error"; exit 1; }
 
+# The host gives up on a machine that stops answering, not on one that is slow: every step here has a
+# guard of its own against a hang, and the machine says every few seconds that it is still there.
+(
+    beat=0
+    while :; do
+        beat=$((beat + 1))
+        echo "$beat" > "$exchange/alive.new" && mv "$exchange/alive.new" "$exchange/alive"
+        sleep 5
+    done
+) &
+
 step "starting X"
 # The main screen, and one of their own for the tests that change the screen's density, so that
 # they may run beside the others (tests/on-density-screen.sh).
 # Once, one did not come up within a minute (its output was not kept): it is started again,
 # once, and what it said is kept in the exchange folder.
 start_x() {  # display number
-    local try
+    local try xvfb started
     for try in 1 2; do
         Xvfb ":$1" -screen 0 1600x1280x24 -nolisten tcp 2>>"$exchange/xvfb-$1.log" &
-        for _ in $(seq 600); do [ -S "/tmp/.X11-unix/X$1" ] && return 0; sleep 0.1; done
-        kill $! 2>/dev/null
+        xvfb=$! started=$SECONDS
+        # Seconds here, more under load; five minutes is no start at all.
+        while kill -0 "$xvfb" 2>/dev/null && [ $((SECONDS - started)) -lt 300 ]; do
+            xdpyinfo -display ":$1" >/dev/null 2>&1 && return 0
+            sleep 0.5
+        done
+        kill "$xvfb" 2>/dev/null
         rm -f "/tmp/.X$1-lock" "/tmp/.X11-unix/X$1"
     done
     fail "Xvfb did not start in the emulated machine (display :$1; $exchange/xvfb-$1.log says why)"
@@ -42,7 +58,9 @@ if [ -n "$PREFIX_DIR" ]; then
 else
     step "creating a Wine prefix"
     prefix_lower=/root/wineprefix
-    WINEPREFIX=$prefix_lower "$here/make-prefix.sh" "$exchange/prefix.tar" || fail "making the Wine prefix failed in the emulated machine"
+    # Minutes here, more under load; an hour is a hang.
+    WINEPREFIX=$prefix_lower timeout 3600 "$here/make-prefix.sh" "$exchange/prefix.tar" ||
+        fail "making the Wine prefix failed in the emulated machine"
 fi
 
 # The host may still be building the tests: nothing of the build tree is looked at before they are.
@@ -69,29 +87,32 @@ fi
 step "starting Wine"
 # Wine's background processes start now, so that they do not hold ctest's output open; a keeper
 # holds each session's desktop for the whole run, which Wine would otherwise end after each test and
-# start again inside the next (tools/desktop_keeper). Both at once, each checked: a session whose
-# desktop came too late shows a screen of Wine's own making to all its programs, and is started
-# again. The tests on small screens start sessions of their own.
-start_session() {  # prefix, display
-    local try
-    for try in 1 2 3; do
-        (export WINEPREFIX=$1 DISPLAY=$2 && { wineserver -p 2>/dev/null || true; } &&
-            /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" </dev/null >/dev/null 2>&1 &&
-            /usr/lib/wine/wine "$BUILD_DIR/bin/desktop-keeper.exe" --screen 1600x1280 </dev/null 2>>"$exchange/sessions.log" >/dev/null) &&
-            return 0
-        WINEPREFIX=$1 wineserver -k 2>/dev/null
-        WINEPREFIX=$1 wineserver -w
-    done
-    fail "the Wine session in $1 did not show its screen in the emulated machine ($exchange/sessions.log says what it showed)"
+# start again inside the next (tools/desktop_keeper). Both at once, each checked, and started again
+# where it shows another screen than the display's (tools/wine-session.sh). A session that still
+# fails leaves out only the tests that need it, each named. The tests on small screens start
+# sessions of their own.
+. "$here/../wine-session.sh"
+keeper=$BUILD_DIR/bin/desktop-keeper.exe
+start_session() {  # prefix, display, label of the tests that need it
+    start_checked_wine_session /usr/lib/wine/wine "$1" "$2" "$keeper" 1600x1280 2>>"$exchange/sessions.log" ||
+        echo "$3" > "$exchange/failed-session-$3"
 }
 sessions=()
-start_session "$WINEPREFIX" "$DISPLAY" &
+start_session "$WINEPREFIX" "$DISPLAY" main-screen &
 sessions+=($!)
 if [ -n "$DENSITY_PREFIX_DIR" ]; then
-    start_session "$DENSITY_PREFIX_DIR" "$NIMBORA_DENSITY_DISPLAY" &
+    start_session "$DENSITY_PREFIX_DIR" "$NIMBORA_DENSITY_DISPLAY" density-screen &
     sessions+=($!)
 fi
-for session in "${sessions[@]}"; do wait "$session" || exit 1; done
+wait "${sessions[@]}"
+failed_sessions=()
+for file in "$exchange"/failed-session-*; do [ -e "$file" ] && failed_sessions+=("$(cat "$file")"); done
+
+# How much slower than an ordinary machine this one is now, unless the host says.
+if [ -z "${TIME_SCALE:-}" ]; then
+    TIME_SCALE=$(measure_time_scale /usr/lib/wine/wine "$WINEPREFIX" "$DISPLAY" "$keeper" 1600x1280)
+fi
+echo "$TIME_SCALE" > "$exchange/time-scale"
 
 step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE NIMBORA_PLAYER_STARTS=${PLAYER_STARTS:-1}
@@ -99,10 +120,21 @@ export NIMBORA_TIME_SCALE=$TIME_SCALE NIMBORA_PLAYER_STARTS=${PLAYER_STARTS:-1}
 export NIMBORA_EACH_BEHAVIOUR_ONCE=${EACH_BEHAVIOUR_ONCE:-1}
 # In the order the tests give, not that of ctest's record of earlier runs (tests/CMakeLists.txt).
 rm -f "$BUILD_DIR/Testing/Temporary/CTestCostData.txt"
+# The tests of the host's own tools run on the host.
+leave_out=(--label-exclude "$(labels_pattern host "${failed_sessions[@]}")")
 # Straight to a file: a pipe would be held open by Wine's background processes.
+status=0
+{
+    echo "The tests' limits are stretched $TIME_SCALE times here."
+    [ ${#failed_sessions[@]} -eq 0 ] || cat "$exchange/sessions.log"
+} > "$exchange/ctest.log"
 # shellcheck disable=SC2086
-ctest --test-dir "$BUILD_DIR" --output-on-failure $CTEST_ARGS > "$exchange/ctest.log" 2>&1
-echo "$?" > "$exchange/ctest-status"
+ctest --test-dir "$BUILD_DIR" --output-on-failure $CTEST_ARGS "${leave_out[@]}" >> "$exchange/ctest.log" 2>&1 || status=$?
+if [ ${#failed_sessions[@]} -gt 0 ]; then
+    report_tests_not_run "$BUILD_DIR" "${failed_sessions[@]}" >> "$exchange/ctest.log"
+    status=1
+fi
+echo "$status" > "$exchange/ctest-status"
 step "done"
 for prefix in "$WINEPREFIX" ${DENSITY_PREFIX_DIR:+"$DENSITY_PREFIX_DIR"}; do WINEPREFIX=$prefix wineserver -k 2>/dev/null; done
 exit 0

@@ -10,6 +10,8 @@ wine=/usr/lib/wine/wine
 # size and close at once. A crashing program must not start Wine's debugger, which waits for ever.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
+# No program of Wine's own asks for the desktop as a session starts (tools/wine-session.sh).
+"$wine" reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' /v winemenubuilder /f >/dev/null 2>&1
 wineserver -w
 tar -cf "$archive.partial" -C "$WINEPREFIX" .
 mv "$archive.partial" "$archive"
