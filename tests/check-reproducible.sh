@@ -11,11 +11,38 @@ source=$1 toolchain=$2 reference=$3
 product="Nimbora 11 demo.exe"
 verified=$reference/reproducible-programs
 
+# A build takes a minute on a quiet machine and many more on a busy one; it hangs only where it stops
+# going forward: no step of it ends (a file compiled, a program linked) for five minutes, stretched
+# by the machine's measured slowness (NIMBORA_TIME_SCALE). One file takes seconds.
+stall_limit_s=$((300 * ${NIMBORA_TIME_SCALE:-1}))
+watched() {  # command...
+    local log pid said=0 now last
+    log=$(mktemp)
+    "$@" > "$log" 2>&1 &
+    pid=$!
+    last=$(date +%s)
+    while kill -0 "$pid" 2>/dev/null; do
+        now=$(date +%s)
+        if [ "$(wc -c < "$log")" != "$said" ]; then
+            said=$(wc -c < "$log") last=$now
+        elif [ $((now - last)) -gt "$stall_limit_s" ]; then
+            kill "$pid"
+            echo "the build went no further for $stall_limit_s s: $*" >&2
+            tail -n 5 "$log" >&2
+            rm -f "$log"
+            return 1
+        fi
+        sleep 1
+    done
+    wait "$pid" || { cat "$log" >&2; rm -f "$log"; return 1; }
+    rm -f "$log"
+}
+
 build() {  # source folder, build folder
     [ -f "$2/CMakeCache.txt" ] ||
-        cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-              -DNIMBORA_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$2" --target nimbora_launcher -j "$(nproc)" >/dev/null
+        watched cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+              -DNIMBORA_BUILD_TESTS=OFF
+    watched cmake --build "$2" --target nimbora_launcher -j "$(nproc)"
 }
 
 build "$source" "$reference"

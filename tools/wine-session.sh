@@ -76,25 +76,40 @@ start_checked_wine_session() {  # as start_wine_session
 }
 
 # How many times slower than an ordinary machine this one is now, for the tests' limits
-# (NIMBORA_TIME_SCALE): a small program of ours started in the session (most of what the tests do is
-# starting programs under Wine and waiting for them), three times, the middle time against what it
-# takes on an ordinary machine, rounded up. Whatever else runs meanwhile counts: the other suite, the
-# emulated machine, other users of a shared machine. On a quiet 2-core machine the program took 55
-# to 110 ms under 32-bit Wine and 110 to 135 ms under 64-bit Wine (2026-12-15); the tests' limits,
-# made for such a machine, are many times what their steps take there, so twice that is an ordinary
-# machine's. In the emulated machine it takes about 1.7 s, quiet.
+# (NIMBORA_TIME_SCALE), from two looks at it, whichever shows it slower, rounded up. Whatever else
+# runs meanwhile counts: the other suite, the emulated machine, other users of a shared machine.
+# - A small program of ours started in the session (most of what the tests do is starting programs
+#   under Wine and waiting for them), three times, the middle time against what it takes on an
+#   ordinary machine. On a quiet 2-core machine it took 55 to 110 ms under 32-bit Wine and 110 to
+#   135 ms under 64-bit Wine (2026-12-15); the tests' limits, made for such a machine, are many times
+#   what their steps take there, so twice that is an ordinary machine's. In the emulated machine it
+#   takes about 1.7 s, quiet.
+# - How much of a processor a busy loop gets, at the tests' priority: the time it takes on the clock
+#   against the processor time it used. A short program's start is let through quickly on a busy
+#   machine; a build or a decoder is not (beside the emulated machine and two busy programs, the
+#   first measured 1 while a build took four times as long as on a quiet machine).
 ordinary_program_ms=200
 measure_time_scale() {  # wine loader, prefix, display, keeper program, screen
-    local wine=$1 prefix=$2 display=$3 keeper=$4 screen=$5 round started times=()
+    local wine=$1 prefix=$2 display=$3 keeper=$4 screen=$5 round started times=() middle shared
     for round in 1 2 3; do
         started=${EPOCHREALTIME/[.,]/}
         DISPLAY=$display WINEPREFIX=$prefix "$wine" "$keeper" --screen "$screen" </dev/null >/dev/null 2>&1
         times+=($(((${EPOCHREALTIME/[.,]/} - started) / 1000)))
     done
-    local middle
     middle=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
-    echo "a program of ours took ${times[*]} ms to start and end here" >&2
-    echo $(((middle + ordinary_program_ms - 1) / ordinary_program_ms > 0 ? (middle + ordinary_program_ms - 1) / ordinary_program_ms : 1))
+    shared=$(slowdown_of_a_busy_loop)
+    echo "a program of ours took ${times[*]} ms to start and end here, and a busy loop ${shared} times its processor time" >&2
+    awk -v started="$middle" -v ordinary="$ordinary_program_ms" -v shared="$shared" 'BEGIN {
+        scale = started / ordinary; if (shared > scale) scale = shared
+        rounded = int(scale); if (rounded < scale) rounded++
+        print (rounded < 1 ? 1 : rounded) }'
+}
+
+# A loop of the shell's own (some 0.3 s of a processor): its time on the clock against its processor time.
+slowdown_of_a_busy_loop() {
+    local TIMEFORMAT='%R %U %S' measured
+    measured=$( { time { for ((i = 0; i < 300000; i++)); do :; done; }; } 2>&1 )
+    awk -v times="$measured" 'BEGIN { split(times, t, " "); used = t[2] + t[3]; printf "%.1f", (used > 0 ? t[1] / used : 1) }'
 }
 
 # The tests that need a session that failed are left out of the run, each named with the reason:
