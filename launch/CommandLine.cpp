@@ -9,6 +9,7 @@ namespace nimbora {
 namespace {
 
 constexpr std::wstring_view FolderOption = L"folder";
+constexpr std::wstring_view SettingsOnlyOption = L"settings-only";
 // A longer word is shown cut short, so that the message stays readable whatever was given.
 constexpr std::size_t LongestWordShown = 40;
 
@@ -42,9 +43,10 @@ const WeatherPresetEntry* weatherNamed(std::wstring_view word)
     return found == WeatherPresets.end() ? nullptr : &*found;
 }
 
-bool isFolderOption(std::wstring_view word)
+// The option's name after its one "/" or "-", which it must have.
+bool isOption(std::wstring_view word, std::wstring_view option)
 {
-    return word.size() > FolderOption.size() && sameIgnoringCase(withoutSwitchMark(word), FolderOption);
+    return word.size() > option.size() && sameIgnoringCase(withoutSwitchMark(word), option);
 }
 
 bool looksLikeAPath(std::wstring_view word) { return withoutSwitchMark(word).find_first_of(L"\\/:.") != std::wstring_view::npos; }
@@ -102,7 +104,12 @@ CommandLineRequest readCommandLine(std::wstring_view arguments)
     for (std::size_t at = 0; at < words.size(); ++at) {
         const std::wstring& word = words[at];
         if (word.empty()) return refused(L"An empty word (\"\") is not a weather.");
-        if (isFolderOption(word)) {
+        if (isOption(word, SettingsOnlyOption)) {
+            if (request.settingsOnly) return refused(shown(word) + L" was given twice.");
+            request.settingsOnly = true;
+            continue;
+        }
+        if (isOption(word, FolderOption)) {
             if (folderGiven) return refused(L"The game's folder was given twice.");
             if (at + 1 == words.size()) return refused(shown(word) + L" must be followed by the game's folder.");
             const std::wstring& folder = words[++at];
@@ -121,7 +128,7 @@ CommandLineRequest readCommandLine(std::wstring_view arguments)
                            L" and " + shown(loweredWord(named->name)) + L".");
         weather = named;
     }
-    if (!weather) return refused(L"The game's folder was given, but no weather.");
+    if (!weather) return refused(folderGiven ? L"The game's folder was given, but no weather." : L"No weather was given.");
     request.weather = weather->preset;
     return request;
 }
@@ -131,6 +138,11 @@ std::wstring commandLineFor(WeatherPreset preset, std::wstring_view folder)
     std::wstring arguments = loweredWord(presetEntry(preset).name);
     if (!folder.empty()) arguments += L" /" + std::wstring{FolderOption} + L" " + quotedArgument(folder);
     return arguments;
+}
+
+std::wstring commandLineForWriter(WeatherPreset preset, std::wstring_view folder)
+{
+    return commandLineFor(preset, folder) + L" /" + std::wstring{SettingsOnlyOption};
 }
 
 // The rules of the C runtime that Windows programs start with: blanks part the words, quotes keep
@@ -202,11 +214,15 @@ std::uint32_t launchFromCommandLine(PlatformServices& platform, const CommandLin
         return errors::BadArguments;
     case CommandLineRequest::Kind::Launch: break;
     }
+    if (request.settingsOnly) {
+        putSettingsInPlace(platform, request.weather, request.folder);
+        return 0;
+    }
     if (!request.folder.empty()) platform.enterFolder(request.folder);
-    const LaunchOutcome outcome = launchAskingForRights(platform, request.weather, true);
+    const LaunchOutcome outcome = launchAskingForRights(platform, request.weather);
     switch (outcome.kind) {
     case LaunchOutcome::Kind::Launched: return 0;
-    case LaunchOutcome::Kind::LeftToLauncherWithRights: return outcome.exitCode;
+    case LaunchOutcome::Kind::WriterFailed: return outcome.exitCode;
     case LaunchOutcome::Kind::Declined: break;
     }
     showNothingChanged(platform, request.weather);

@@ -13,8 +13,9 @@ namespace nimbora {
 //     "Nimbora 11 demo.exe" rain
 // The word is fine, rain or snow, in any case, after an optional "/" or "-". The folder the game is
 // in may follow, as "/folder" and a full path; without it, the working folder is the game's. A player
-// makes a shortcut per weather that way, or gives the word to a game front end; the launcher itself
-// hands a weather and its folder to a launcher started with administrator rights.
+// makes a shortcut per weather that way, or gives the word to a game front end. With "/settings-only"
+// the launcher puts the weather's settings in place and does nothing more: so the launcher hands a
+// weather and its folder to a launcher started with administrator rights.
 struct CommandLineRequest {
     enum class Kind {
         OpenWindow,  // no arguments: the launcher as it always was
@@ -24,6 +25,7 @@ struct CommandLineRequest {
     Kind kind = Kind::OpenWindow;
     WeatherPreset weather = WeatherPreset::Fine;
     std::wstring folder;   // Launch: the game's folder, or empty for the working folder
+    bool settingsOnly = false;  // Launch: only put the settings in place (putSettingsInPlace)
     std::wstring message;  // Refuse: what the player is told
 };
 
@@ -31,6 +33,8 @@ CommandLineRequest readCommandLine(std::wstring_view arguments);
 
 // The arguments that make a launcher do `preset` in `folder`.
 std::wstring commandLineFor(WeatherPreset preset, std::wstring_view folder);
+// The arguments that make a launcher put the settings of `preset` in place in `folder`, and nothing more.
+std::wstring commandLineForWriter(WeatherPreset preset, std::wstring_view folder);
 
 // The arguments of a command line (after the program's name), split as Windows programs split them.
 std::vector<std::wstring> splitArguments(std::wstring_view arguments);
@@ -41,9 +45,10 @@ std::wstring quotedArgument(std::wstring_view argument);
 inline constexpr unsigned RefusedCommandLineStyle = 48;
 
 // Carries out a request to launch (or shows why a command line was refused) and returns the process's
-// exit code: 0 where the game was started, errors::BadArguments for a refused command line,
-// errors::Cancelled where the user declined the rights the launch needed. A failure is thrown, for
-// the error report.
+// exit code: 0 where the game was started (or, settings only, the settings are in place),
+// errors::BadArguments for a refused command line, errors::Cancelled where the user declined the
+// rights the launch needed, and a launcher with those rights's own code where it failed (it said
+// why). A failure is thrown, for the error report.
 std::uint32_t launchFromCommandLine(PlatformServices& platform, const CommandLineRequest& request);
 
 } // namespace nimbora

@@ -15,25 +15,38 @@ bool administratorRightsMayOpen(const PlatformError& error)
 
 } // namespace
 
-LaunchOutcome launchAskingForRights(PlatformServices& platform, WeatherPreset preset, bool waitForIt)
+LaunchOutcome launchAskingForRights(PlatformServices& platform, WeatherPreset preset)
 {
     try {
         LaunchWithWeather(platform, preset);
         return {LaunchOutcome::Kind::Launched, 0};
     } catch (const PlatformError& refused) {
         if (!administratorRightsMayOpen(refused)) throw;
-        const std::wstring folder = platform.workingFolder();
-        if (platform.administratorRightsIn(folder) != AdministratorRights::Askable) throw;
-        std::optional<std::uint32_t> exitCode;
+        const RightsInFolder rights = platform.administratorRightsIn(platform.workingFolder());
+        if (rights.rights != AdministratorRights::Askable) throw refused.withRights(rights.rights);
+        std::optional<std::uint32_t> ended;
         try {
             // The folder goes on the command line: Windows need not start the new process in it.
-            exitCode = platform.runWithAdministratorRights(commandLineFor(preset, folder), folder, waitForIt);
-        } catch (const PlatformError&) {
-            // Windows could not even ask: what the player needs to know is why the weather was not set.
-            throw refused;
+            const std::wstring& folder = rights.folderForAdministrators;
+            ended = platform.runWithAdministratorRights(commandLineForWriter(preset, folder), folder);
+        } catch (const PlatformError& cannotAsk) {
+            throw cannotAsk.during(Operation::AskForRights);
         }
-        if (!exitCode) return {LaunchOutcome::Kind::Declined, 0};
-        return {LaunchOutcome::Kind::LeftToLauncherWithRights, *exitCode};
+        if (!ended) return {LaunchOutcome::Kind::Declined, 0};
+        if (*ended != 0) return {LaunchOutcome::Kind::WriterFailed, *ended};
+        finishLaunch(platform, preset);
+        return {LaunchOutcome::Kind::Launched, 0};
+    }
+}
+
+void putSettingsInPlace(PlatformServices& platform, WeatherPreset preset, std::wstring_view folder)
+{
+    const std::wstring in = folder.empty() ? platform.workingFolder() : std::wstring{folder};
+    try {
+        platform.copyFileInFolder(in, presetEntry(preset).file, GameSettingsFile);
+    } catch (const PlatformError& refused) {
+        if (!administratorRightsMayOpen(refused)) throw;
+        throw refused.withRights(platform.administratorRightsIn(in).rights);
     }
 }
 

@@ -26,9 +26,20 @@ void startGame(PlatformServices& platform)
 
 void LaunchWithWeather(PlatformServices& platform, WeatherPreset preset)
 {
-    const std::wstring_view presetFile = presetEntry(preset).file;
-    platform.copyFile(presetFile, GameSettingsFile);
-    if (const auto redirected = platform.redirectedCopyOf(GameSettingsFile)) platform.copyFile(presetFile, *redirected);
+    platform.copyFile(presetEntry(preset).file, GameSettingsFile);
+    finishLaunch(platform, preset);
+}
+
+void finishLaunch(PlatformServices& platform, WeatherPreset preset)
+{
+    if (const auto redirected = platform.redirectedCopyOf(GameSettingsFile)) {
+        try {
+            platform.copyFile(presetEntry(preset).file, *redirected);
+        } catch (const PlatformError& error) {
+            // A copy of the player's own: rights never open it, and the report names it.
+            throw error.during(Operation::UpdateRedirectedCopy);
+        }
+    }
     startGame(platform);
 }
 

@@ -34,8 +34,13 @@ const WeatherPresetEntry& presetEntry(WeatherPreset preset);
 //
 // Where Windows keeps a redirected copy of the settings (a game under Program Files that Windows
 // lets "write" there reads that copy instead), the preset goes in its place too, after the real one:
-// every view of the settings holds the chosen weather. Where the game needs administrator rights,
-// it is started as the file manager starts it, so that Windows asks the user for them.
+// every view of the settings holds the chosen weather, and a failure on the way leaves the game's
+// own view as it was. Where the game needs administrator rights, it is started as the file manager
+// starts it, so that Windows asks the user for them.
 void LaunchWithWeather(PlatformServices& platform, WeatherPreset preset);
+
+// The rest of LaunchWithWeather once the game's own settings hold the weather: the redirected copy,
+// then the game, with this process's rights.
+void finishLaunch(PlatformServices& platform, WeatherPreset preset);
 
 } // namespace nimbora

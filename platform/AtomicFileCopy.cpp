@@ -3,8 +3,12 @@
 #include "platform/SystemError.h"
 #include "platform/UniqueHandle.h"
 
+#include <aclapi.h>
+#include <winternl.h>
+
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +30,8 @@ bool mayPassSoon(DWORD error)
 struct CopyNames {
     std::wstring_view source;
     std::wstring_view destination;
-    std::wstring sourcePath = fullPathOf(source);
-    std::wstring destinationPath = fullPathOf(destination);
+    std::wstring sourcePath;
+    std::wstring destinationPath;
 
     [[noreturn]] void failOnSource(Operation operation, DWORD code) const
     {
@@ -40,6 +44,14 @@ struct CopyNames {
     std::vector<std::wstring> operands() const { return {std::wstring{source}, std::wstring{destination}}; }
 };
 
+// The name of the new copy beside the destination (a name or a full path), for one attempt: it only
+// has to be unique in the folder for the moment the copy exists.
+std::wstring newCopyName(std::wstring_view destination, unsigned attempt)
+{
+    return std::wstring{destination} + L"." + decimalText(::GetCurrentProcessId()) + L"-" +
+           decimalText(::GetTickCount() + attempt) + L".tmp";
+}
+
 // Sets or lifts the delete disposition: while it is set, the system removes the file as its last
 // handle closes, whoever or whatever closes it.
 bool markForDeletion(HANDLE file, bool deleteOnClose)
@@ -48,22 +60,295 @@ bool markForDeletion(HANDLE file, bool deleteOnClose)
     return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-// Renames the open file, replacing whatever has the new name. Through the handle, not by name, so
-// that the file renamed is the one that was written, still open and never without an owner.
-bool renameReplacing(HANDLE file, const std::wstring& newPath)
+// FILE_RENAME_INFO ends in the name; it is allocated as an array of itself, large enough for the name
+// and its terminating null, so that it is suitably aligned. Windows' native call takes the same
+// structure (FILE_RENAME_INFORMATION).
+std::vector<FILE_RENAME_INFO> renameInfo(const std::wstring& newName, HANDLE folder)
 {
-    // FILE_RENAME_INFO ends in the name; it is allocated as an array of itself, large enough for
-    // the name and its terminating null, so that it is suitably aligned.
-    const std::size_t nameBytes = newPath.size() * sizeof(wchar_t);
+    const std::size_t nameBytes = newName.size() * sizeof(wchar_t);
     const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
     std::vector<FILE_RENAME_INFO> buffer((bytes + sizeof(FILE_RENAME_INFO) - 1) / sizeof(FILE_RENAME_INFO));
     FILE_RENAME_INFO& info = buffer.front();
     info.ReplaceIfExists = TRUE;
-    info.RootDirectory = nullptr;
+    info.RootDirectory = folder;
     info.FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(info.FileName, newPath.c_str(), nameBytes + sizeof(wchar_t));
-    return ::SetFileInformationByHandle(file, FileRenameInfo, &info, static_cast<DWORD>(bytes));
+    std::memcpy(info.FileName, newName.c_str(), nameBytes + sizeof(wchar_t));
+    return buffer;
 }
+
+std::size_t renameInfoBytes(const std::wstring& newName)
+{
+    return offsetof(FILE_RENAME_INFO, FileName) + newName.size() * sizeof(wchar_t) + sizeof(wchar_t);
+}
+
+// The destination as it was before the copy: whether it is there, what it is, and its permissions.
+struct ExistingDestination {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    UniqueLocalMemory descriptor;  // holds owner and dacl
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    bool hasDacl = false;          // a null dacl with it present grants everyone everything
+    bool daclProtected = false;    // not inheriting from the folder
+
+    bool exists() const { return attributes != INVALID_FILE_ATTRIBUTES; }
+
+    // What GetSecurityInfo or GetNamedSecurityInfoW answered, where it answered.
+    void takeSecurity(DWORD answered, PSECURITY_DESCRIPTOR taken, PSID takenOwner)
+    {
+        if (answered != ERROR_SUCCESS) return;
+        descriptor.reset(taken);
+        owner = takenOwner;
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        if (::GetSecurityDescriptorDacl(taken, &present, &dacl, &defaulted)) hasDacl = present != FALSE;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        daclProtected = ::GetSecurityDescriptorControl(taken, &control, &revision) && (control & SE_DACL_PROTECTED);
+    }
+};
+
+// Gives the new copy the permissions of the file it replaces, before it takes that file's place. Its
+// handle may change them: the maker of a file gets the access it asked for.
+void keepPermissions(HANDLE copy, const ExistingDestination& old, const CopyNames& names)
+{
+    if (!old.hasDacl) return;  // none was there, or none could be read: the folder's, as for a new file
+    const SECURITY_INFORMATION dacl =
+        DACL_SECURITY_INFORMATION | (old.daclProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD set = ::SetSecurityInfo(copy, SE_FILE_OBJECT, dacl, nullptr, nullptr, old.dacl, nullptr);
+    // A file system without permissions (FAT) has none to keep.
+    const bool keepsNone = set == ERROR_NOT_SUPPORTED || set == ERROR_INVALID_FUNCTION;
+    if (set != ERROR_SUCCESS && !keepsNone) names.failOnDestination(Operation::WriteDestination, set);
+    // Only an owner this process may name (itself, or a group it may give files to, such as
+    // Administrators from a launcher with their rights); any other stays the maker.
+    if (old.owner) ::SetSecurityInfo(copy, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, old.owner, nullptr, nullptr, nullptr);
+}
+
+// A destination that must not be replaced is refused: Windows refuses to replace a read-only file,
+// but Wine running as root does not, so the attribute is checked here to behave the same everywhere.
+// A folder of that name would also be replaced by some file systems' rename.
+void refuseUnreplaceable(const ExistingDestination& old, const CopyNames& names)
+{
+    if (!old.exists()) return;  // absent: the copy creates it
+    if (old.attributes & FILE_ATTRIBUTE_DIRECTORY) names.failOnDestination(Operation::WriteDestination, ErrorDirectoryNotSupported);
+    if (old.attributes & FILE_ATTRIBUTE_READONLY) names.failOnDestination(Operation::WriteDestination, ERROR_FILE_READ_ONLY);
+}
+
+// --- the files by their full paths -----------------------------------------------------------------
+
+struct ByFullPath {
+    UniqueFile openSource(const CopyNames& names) const
+    {
+        UniqueFile file{::CreateFileW(names.sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+        if (!file) {
+            const DWORD error = ::GetLastError();
+            names.failOnSource(Operation::ReadSource, error);
+        }
+        return file;
+    }
+
+    ExistingDestination existingDestination(const CopyNames& names) const
+    {
+        ExistingDestination old;
+        old.attributes = ::GetFileAttributesW(names.destinationPath.c_str());
+        if (!old.exists()) return old;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PSID owner = nullptr;
+        PACL dacl = nullptr;
+        const DWORD answered = ::GetNamedSecurityInfoW(names.destinationPath.c_str(), SE_FILE_OBJECT,
+                                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                                       nullptr, &dacl, nullptr, &descriptor);
+        old.takeSecurity(answered, descriptor, owner);
+        return old;
+    }
+
+    void remove(const std::wstring& path) const { ::DeleteFileW(path.c_str()); }
+
+    // Nothing where a file of that name is there already, or where the file could not be made, with
+    // the reason in GetLastError.
+    UniqueFile createNew(const std::wstring& path) const
+    {
+        // DELETE access is what lets the handle set the delete disposition and rename the file; WRITE_DAC
+        // and WRITE_OWNER, that it takes the old file's permissions.
+        return UniqueFile{::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    }
+    std::wstring newCopyFor(const CopyNames& names, unsigned attempt) const
+    {
+        return newCopyName(names.destinationPath, attempt);
+    }
+
+    // Through the handle, not by name, so that the file renamed is the one that was written, still
+    // open and never without an owner.
+    bool renameOver(HANDLE file, const CopyNames& names) const
+    {
+        auto info = renameInfo(names.destinationPath, nullptr);
+        return ::SetFileInformationByHandle(file, FileRenameInfo, info.data(),
+                                            static_cast<DWORD>(renameInfoBytes(names.destinationPath)));
+    }
+};
+
+// --- the files inside an open folder ---------------------------------------------------------------
+
+// The calls of Windows' own layer beneath the documented ones, which name a file inside an open
+// folder. ntdll.dll is loaded in every process.
+class NativeFiles {
+public:
+    static const NativeFiles& get()
+    {
+        static const NativeFiles calls;
+        return calls;
+    }
+
+    bool available() const { return createFile_ && setInformation_ && statusToError_; }
+
+    // A file inside the folder, or nothing with the reason in GetLastError.
+    UniqueFile open(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                    ULONG options) const
+    {
+        UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                            const_cast<wchar_t*>(name.c_str())};
+        OBJECT_ATTRIBUTES attributes{};
+        InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+        IO_STATUS_BLOCK status{};
+        HANDLE file = INVALID_HANDLE_VALUE;
+        const NTSTATUS result = createFile_(&file, access | SYNCHRONIZE, &attributes, &status, nullptr,
+                                            FILE_ATTRIBUTE_NORMAL, share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT,
+                                            nullptr, 0);
+        if (result < 0) {
+            ::SetLastError(statusToError_(result));
+            return UniqueFile{};
+        }
+        return UniqueFile{file};
+    }
+
+    // Renames the open file to a name inside the folder, replacing what has that name; false with the
+    // reason in GetLastError.
+    bool renameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) const
+    {
+        auto info = renameInfo(name, folder);
+        IO_STATUS_BLOCK status{};
+        const NTSTATUS result =
+            setInformation_(file, &status, info.data(), static_cast<ULONG>(renameInfoBytes(name)), RenameInformation);
+        if (result < 0) ::SetLastError(statusToError_(result));
+        return result >= 0;
+    }
+
+private:
+    // FileRenameInformation, as Windows' own headers number it.
+    static constexpr FILE_INFORMATION_CLASS RenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+
+    NativeFiles()
+    {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        if (!ntdll) return;
+        lookUp(ntdll, "NtCreateFile", createFile_);
+        lookUp(ntdll, "NtSetInformationFile", setInformation_);
+        lookUp(ntdll, "RtlNtStatusToDosError", statusToError_);
+    }
+    template <typename Function>
+    static void lookUp(HMODULE module, const char* name, Function& function)
+    {
+        function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+    }
+
+    NTSTATUS(NTAPI* createFile_)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG,
+                                 ULONG, ULONG, PVOID, ULONG) = nullptr;
+    NTSTATUS(NTAPI* setInformation_)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS) = nullptr;
+    ULONG(NTAPI* statusToError_)(NTSTATUS) = nullptr;
+};
+
+bool isLink(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    return ::GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+struct InOpenFolder {
+    HANDLE folder;
+    const NativeFiles& native = NativeFiles::get();
+
+    UniqueFile openSource(const CopyNames& names) const
+    {
+        UniqueFile file = native.open(folder, std::wstring{names.source}, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY | FILE_OPEN_REPARSE_POINT);
+        if (!file) {
+            const DWORD error = ::GetLastError();
+            names.failOnSource(Operation::ReadSource, error);
+        }
+        // A link could hand another file, one the player may not read, to a launcher with rights.
+        if (isLink(file.get())) names.failOnSource(Operation::ReadSource, errors::LinkRefused);
+        return file;
+    }
+
+    ExistingDestination existingDestination(const CopyNames& names) const
+    {
+        ExistingDestination old;
+        const UniqueFile file = native.open(folder, std::wstring{names.destination}, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                            FILE_OPEN_REPARSE_POINT);
+        if (!file) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return old;
+            names.failOnDestination(Operation::WriteDestination, error);
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!::GetFileInformationByHandle(file.get(), &information)) {
+            const DWORD error = ::GetLastError();
+            names.failOnDestination(Operation::WriteDestination, error);
+        }
+        // A destination that is a link is itself replaced, as any file: nothing is written where it leads.
+        old.attributes = information.dwFileAttributes;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PSID owner = nullptr;
+        PACL dacl = nullptr;
+        const DWORD answered = ::GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                                 &owner, nullptr, &dacl, nullptr, &descriptor);
+        old.takeSecurity(answered, descriptor, owner);
+        return old;
+    }
+
+    UniqueFile createNew(const std::wstring& name) const
+    {
+        return native.open(folder, name, GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER, 0, FILE_CREATE,
+                           FILE_NON_DIRECTORY_FILE);
+    }
+    void remove(const std::wstring& name) const
+    {
+        native.open(folder, name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                    FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE);
+    }
+    std::wstring newCopyFor(const CopyNames& names, unsigned attempt) const { return newCopyName(names.destination, attempt); }
+
+    bool renameOver(HANDLE file, const CopyNames& names) const
+    {
+        return native.renameInFolder(file, folder, std::wstring{names.destination});
+    }
+};
+
+// The folder, open for as long as the copy takes: not a link, and, held without leave to delete, not
+// to be renamed or replaced by one meanwhile. The link itself is opened, not where it leads, and its
+// handle says what it is; Wine opens where it leads, but tells a link by its name.
+UniqueFile openFolder(std::wstring_view folder)
+{
+    const std::wstring path{folder};
+    const DWORD named = ::GetFileAttributesW(path.c_str());
+    UniqueFile opened{::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    DWORD error = ERROR_SUCCESS;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!opened || !::GetFileInformationByHandle(opened.get(), &information))
+        error = ::GetLastError();
+    else if ((information.dwFileAttributes | (named == INVALID_FILE_ATTRIBUTES ? 0 : named)) & FILE_ATTRIBUTE_REPARSE_POINT)
+        error = errors::LinkRefused;
+    else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        error = ERROR_DIRECTORY;
+    if (error != ERROR_SUCCESS) throw makePlatformError(error, Operation::EnterFolder, folder, path, {path});
+    return opened;
+}
+
+// --- the copy --------------------------------------------------------------------------------------
 
 // The new copy while it is being written. From just after it is made until just before it is
 // renamed, it is marked for deletion, so that it cannot outlive this process: should the launcher
@@ -72,19 +357,16 @@ bool renameReplacing(HANDLE file, const std::wstring& newPath)
 // making it and marking it (an empty file), and between lifting the mark and the rename (the whole
 // copy). No order of calls closes them: a file made already marked (FILE_FLAG_DELETE_ON_CLOSE)
 // cannot be unmarked before Windows 10, and one renamed while marked would take the settings with it.
+template <typename Place>
 class PendingCopy {
 public:
-    static PendingCopy createBeside(const CopyNames& names)
+    static PendingCopy createBeside(const Place& place, const CopyNames& names)
     {
-        // The name only has to be unique in the folder for the moment the copy exists.
-        const std::wstring stem = names.destinationPath + L"." + decimalText(::GetCurrentProcessId()) + L"-";
         for (unsigned attempt = 0;; ++attempt) {
-            std::wstring path = stem + decimalText(::GetTickCount() + attempt) + L".tmp";
-            // DELETE access is what lets the handle set the delete disposition and rename the file.
-            UniqueFile file{::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr)};
+            std::wstring name = place.newCopyFor(names, attempt);
+            UniqueFile file = place.createNew(name);
             if (file) {
-                PendingCopy copy{std::move(path), std::move(file)};
+                PendingCopy copy{place, std::move(name), std::move(file)};
                 if (!markForDeletion(copy.handle(), true)) {
                     // A file system that cannot delete on close: the copy is not made at all.
                     const DWORD error = ::GetLastError();
@@ -94,23 +376,24 @@ public:
                 return copy;
             }
             const DWORD error = ::GetLastError();
-            if (error != ERROR_FILE_EXISTS || attempt == 100) names.failOnDestination(Operation::WriteDestination, error);
+            const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+            if (!taken || attempt == 100) names.failOnDestination(Operation::WriteDestination, error);
         }
     }
 
     PendingCopy(PendingCopy&& other) noexcept
-        : path_(std::move(other.path_)), file_(std::move(other.file_)), marked_(other.marked_)
+        : place_(other.place_), name_(std::move(other.name_)), file_(std::move(other.file_)), marked_(other.marked_)
     {
     }
     PendingCopy& operator=(PendingCopy&&) = delete;
-    // Not put in place: closing the marked handle deletes the file. Should the mark be missing
-    // (it could not be set, or set again after a refused rename), the file is deleted by name.
+    // Not put in place: closing the marked handle deletes the file. Should the mark be missing (it
+    // could not be set, or set again after a refused rename), the file is deleted by name.
     ~PendingCopy()
     {
         if (!file_) return;
         const bool deletedOnClose = marked_ || markForDeletion(file_.get(), true);
         file_.reset();
-        if (!deletedOnClose) ::DeleteFileW(path_.c_str());
+        if (!deletedOnClose) place_.remove(name_);
     }
 
     HANDLE handle() const noexcept { return file_.get(); }
@@ -126,7 +409,7 @@ public:
                 }
                 marked_ = false;
             }
-            if (renameReplacing(file_.get(), names.destinationPath)) break;
+            if (place_.renameOver(file_.get(), names)) break;
             const DWORD error = ::GetLastError();
             // Marked again while it waits, so that a process ended during the wait leaves nothing.
             marked_ = markForDeletion(file_.get(), true);
@@ -139,34 +422,16 @@ public:
     }
 
 private:
-    PendingCopy(std::wstring path, UniqueFile file) : path_(std::move(path)), file_(std::move(file)) {}
+    PendingCopy(const Place& place, std::wstring name, UniqueFile file)
+        : place_(place), name_(std::move(name)), file_(std::move(file))
+    {
+    }
 
-    std::wstring path_;
+    const Place& place_;
+    std::wstring name_;
     UniqueFile file_;
     bool marked_ = false;
 };
-
-UniqueFile openSource(const CopyNames& names)
-{
-    UniqueFile file{::CreateFileW(names.sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-    if (!file) {
-        const DWORD error = ::GetLastError();
-        names.failOnSource(Operation::ReadSource, error);
-    }
-    return file;
-}
-
-// Windows refuses to replace a read-only file, but Wine running as root does not, so the
-// attribute is checked here to behave the same everywhere. A folder of that name would also be
-// replaced by some file systems' rename.
-void refuseUnreplaceableDestination(const CopyNames& names)
-{
-    const DWORD attributes = ::GetFileAttributesW(names.destinationPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;  // absent: the copy creates it
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) names.failOnDestination(Operation::WriteDestination, ErrorDirectoryNotSupported);
-    if (attributes & FILE_ATTRIBUTE_READONLY) names.failOnDestination(Operation::WriteDestination, ERROR_FILE_READ_ONLY);
-}
 
 void copyContents(const CopyNames& names, HANDLE input, HANDLE output)
 {
@@ -196,16 +461,34 @@ void copyContents(const CopyNames& names, HANDLE input, HANDLE output)
     }
 }
 
+template <typename Place>
+void copyAtomically(const Place& place, const CopyNames& names)
+{
+    const UniqueFile input = place.openSource(names);
+    const ExistingDestination old = place.existingDestination(names);
+    refuseUnreplaceable(old, names);
+    PendingCopy<Place> copy = PendingCopy<Place>::createBeside(place, names);
+    copyContents(names, input.get(), copy.handle());
+    keepPermissions(copy.handle(), old, names);
+    copy.putInPlace(names);
+}
+
 } // namespace
 
 void copyFileAtomically(std::wstring_view source, std::wstring_view destination)
 {
-    const CopyNames names{source, destination};
-    const UniqueFile input = openSource(names);
-    refuseUnreplaceableDestination(names);
-    PendingCopy copy = PendingCopy::createBeside(names);
-    copyContents(names, input.get(), copy.handle());
-    copy.putInPlace(names);
+    const CopyNames names{source, destination, fullPathOf(source), fullPathOf(destination)};
+    copyAtomically(ByFullPath{}, names);
+}
+
+void copyFileAtomicallyInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination)
+{
+    const UniqueFile opened = openFolder(folder);
+    const std::wstring inFolder = std::wstring{folder} + (folder.ends_with(L'\\') ? L"" : L"\\");
+    const CopyNames names{source, destination, inFolder + std::wstring{source}, inFolder + std::wstring{destination}};
+    const InOpenFolder place{opened.get()};
+    if (!place.native.available()) names.failOnDestination(Operation::WriteDestination, ERROR_PROC_NOT_FOUND);
+    copyAtomically(place, names);
 }
 
 } // namespace nimbora

@@ -5,39 +5,97 @@
 namespace nimbora {
 namespace {
 
-// Whether Windows asks anyone for rights: an administrator's limited token comes with consent
-// prompts; a user who is no administrator is asked for an administrator's password where they are on
-// (EnableLUA), and where they are off, no one is asked and "Run as administrator" changes nothing.
-bool consentPromptsOn(HANDLE token)
+// Windows' settings of User Account Control, where every view of the registry finds them (a 32-bit
+// program's view of HKLM\SOFTWARE is redirected elsewhere, but for a few keys).
+std::optional<DWORD> consentPolicy(const wchar_t* name)
 {
-    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-    DWORD size = 0;
-    if (::GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size) && type == TokenElevationTypeLimited)
-        return true;
-    DWORD enabled = 0;
-    DWORD bytes = sizeof enabled;
-    return ::RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-                          L"EnableLUA", RRF_RT_REG_DWORD, nullptr, &enabled, &bytes) == ERROR_SUCCESS &&
-           enabled != 0;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", 0,
+                        KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
+        return std::nullopt;
+    const UniqueRegistryKey key{opened};
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD bytes = sizeof value;
+    if (::RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return std::nullopt;
+    return value;
 }
 
-// An administrator has no more rights than anyone else on a network share (and, from a consent
-// prompt, not even the user's mapped drives) or on a read-only disc.
-bool administratorRightsReach(std::wstring_view folder)
+DriveKind driveKindOf(std::wstring_view folder)
 {
-    if (folder.size() < 3 || folder[1] != L':') return false;  // a share, \\server\share
+    if (folder.size() < 3 || folder[1] != L':') return DriveKind::Network;  // a share, \\server\share
     const std::wstring root = std::wstring{folder.substr(0, 2)} + L"\\";
     switch (::GetDriveTypeW(root.c_str())) {
     case DRIVE_FIXED:
     case DRIVE_REMOVABLE:
-    case DRIVE_RAMDISK: return true;
-    default: return false;
+    case DRIVE_RAMDISK: return DriveKind::Local;
+    case DRIVE_CDROM: return DriveKind::ReadOnlyDisc;
+    default: return DriveKind::Network;
     }
 }
 
-std::uint32_t exitCodeOnceEnded(HANDLE process)
+std::wstring finalPathOf(std::wstring_view path)
 {
-    ::WaitForSingleObject(process, INFINITE);
+    const std::wstring name{path};
+    // No access to its content: only where it is. A folder opens only with backup semantics.
+    const UniqueFile opened{::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (!opened) return {};
+    return textGrownToFit([&](DWORD size, wchar_t* buffer) {
+               return ::GetFinalPathNameByHandleW(opened.get(), buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+           }).value_or(std::wstring{});
+}
+
+// A window of the process's own, for a prompt to come up in front of: Windows shows a consent prompt
+// whose owner is not the foreground window only as a flashing taskbar button. A program the player
+// has just started may take the foreground, which it then passes to the prompt. A dot in the middle
+// of the screen, for the moment of the question.
+class PromptOwner {
+public:
+    PromptOwner()
+        : window_(::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"Static", L"", WS_POPUP,
+                                    ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1, 1,
+                                    nullptr, nullptr, nullptr, nullptr))
+    {
+        if (!window_) return;
+        ::ShowWindow(window_, SW_SHOW);
+        ::SetForegroundWindow(window_);
+    }
+    PromptOwner(const PromptOwner&) = delete;
+    PromptOwner& operator=(const PromptOwner&) = delete;
+    ~PromptOwner()
+    {
+        if (window_) ::DestroyWindow(window_);
+    }
+
+    HWND window() const { return window_; }
+
+private:
+    HWND window_;
+};
+
+// Waits for the process to end while the thread's windows go on drawing themselves; the owner takes
+// no input meanwhile, as under a message box.
+std::uint32_t exitCodeOnceEnded(HANDLE process, HWND owner)
+{
+    const bool disabled = owner && !::EnableWindow(owner, FALSE);
+    std::optional<int> quit;
+    while (::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quit = static_cast<int>(message.wParam);
+                continue;
+            }
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    if (disabled) ::EnableWindow(owner, TRUE);
+    // Left for the message loop that was asked to end.
+    if (quit) ::PostQuitMessage(*quit);
     DWORD code = 0;
     if (!::GetExitCodeProcess(process, &code)) code = 1;
     return code;
@@ -45,44 +103,72 @@ std::uint32_t exitCodeOnceEnded(HANDLE process)
 
 } // namespace
 
-AdministratorRights administratorRightsIn(std::wstring_view folder)
+RightsAnswers rightsAnswersFor(std::wstring_view folder)
 {
+    RightsAnswers answers;
+    answers.drive = driveKindOf(folder);
+    answers.finalPath = finalPathOf(folder);
+    answers.consentPromptsOn = consentPolicy(L"EnableLUA").value_or(0) != 0;
+    answers.standardUserPrompt = consentPolicy(L"ConsentPromptBehaviorUser");
     HANDLE opened = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return AdministratorRights::NotAskable;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) {
+        answers.elevationKnown = false;
+        return answers;
+    }
     const UniqueKernelHandle token{opened};
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     // Before Vista there is no such thing as a consent.
-    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size))
-        return AdministratorRights::NotAskable;
-    if (elevation.TokenIsElevated) return AdministratorRights::Held;
-    if (!consentPromptsOn(token.get()) || !administratorRightsReach(folder)) return AdministratorRights::NotAskable;
-    return AdministratorRights::Askable;
+    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) {
+        answers.elevationKnown = false;
+        return answers;
+    }
+    answers.elevated = elevation.TokenIsElevated != 0;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    answers.limitedToken = ::GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size) &&
+                           type == TokenElevationTypeLimited;
+    return answers;
+}
+
+std::wstring pathForAdministrators(std::wstring_view path)
+{
+    const std::wstring reached = withoutFinalPathPrefix(finalPathOf(path));
+    return reached.empty() ? std::wstring{path} : reached;
 }
 
 std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring& program, std::wstring_view arguments,
-                                                std::wstring_view folder, HWND owner, bool waitForIt)
+                                                std::wstring_view folder, HWND owner)
 {
     const std::wstring parameters{arguments};
     const std::wstring directory{folder};
+    std::optional<PromptOwner> ownWindow;
+    if (owner) {
+        if (::GetForegroundWindow() != owner) ::SetForegroundWindow(owner);
+    } else {
+        owner = ownWindow.emplace().window();
+    }
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
     // The process's handle, to wait on; the call done before it returns; its errors told by us, not by the shell.
     request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    request.hwnd = owner;  // the prompt belongs to the window that asked
+    request.hwnd = owner;
     request.lpVerb = L"runas";
     request.lpFile = program.c_str();
     request.lpParameters = parameters.c_str();
     request.lpDirectory = directory.c_str();
     request.nShow = SW_SHOWNORMAL;
-    if (!shell.execute(request)) {
-        const DWORD error = ::GetLastError();
+    const bool started = shell.execute(request);
+    const DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
+    // The launcher's window waits with the program; a window made for the prompt goes now.
+    const HWND waiting = ownWindow ? nullptr : owner;
+    ownWindow.reset();
+    if (!started) {
         if (error == ERROR_CANCELLED) return std::nullopt;
-        throw makePlatformError(error, Operation::StartProgram, program, program, {program, parameters});
+        throw makePlatformError(error, Operation::AskForRights, program, directory, {program, parameters});
     }
     const UniqueKernelHandle process{request.hProcess};
-    if (!waitForIt || !process) return 0;
-    return exitCodeOnceEnded(process.get());
+    if (!process) return 0;
+    return exitCodeOnceEnded(process.get(), waiting);
 }
 
 std::uint32_t startThroughShell(Shell& shell, std::wstring_view program, const std::wstring& path,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PlatformServices.h"
+#include "platform/AdministratorRights.h"
 #include "platform/Shell.h"
 
 #include <windows.h>
@@ -16,14 +16,21 @@ namespace nimbora {
 // prompt, or the administrator's password for a user who is not one). Wine runs every program with
 // them and never asks; docs/windows-and-wine.md says what only Windows shows.
 
-// What administrator rights would bring this process for writing in the folder.
-AdministratorRights administratorRightsIn(std::wstring_view folder);
+// What Windows answers about this process's rights and the folder it would write in.
+RightsAnswers rightsAnswersFor(std::wstring_view folder);
+
+// A folder or file as a process of another logon session reaches it (its final path), or the path
+// as it is where Windows gives none.
+std::wstring pathForAdministrators(std::wstring_view path);
 
 // Starts the program with administrator rights, with the arguments, working in `folder`; Windows asks
-// the user first. Nothing where the user declined; otherwise, where `waitForIt`, its exit code once it
-// has ended, else 0 at once. Throws PlatformError where Windows could not even ask.
+// the user first. The prompt comes up in front over `owner`, which is brought to the front, or, where
+// there is none (the launcher started from a command line), over a window of the process's own made
+// for the moment. Then waits for the program to end, the owner disabled but still drawn meanwhile.
+// Nothing where the user declined; otherwise its exit code. Throws PlatformError (AskForRights)
+// where Windows could not even ask.
 std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring& program, std::wstring_view arguments,
-                                                std::wstring_view folder, HWND owner, bool waitForIt);
+                                                std::wstring_view folder, HWND owner);
 
 // Starts the program file as the file manager starts it, by its full path, working in `folder`: where
 // it needs administrator rights, Windows asks the user for them. Returns its process id (0 where the

@@ -35,17 +35,42 @@ Explanation explainRead(DWORD code, const std::wstring& file)
     return {file + L" can't be read.", L""};
 }
 
-Explanation explainWrite(DWORD code, const std::wstring& file)
+const std::wstring OwnFolderAdvice = L"Move the game to a folder of your own, such as one in Documents";
+
+// Where rights could not open the folder, the player is told why, and what can help instead: never
+// "Run as administrator", which asks Windows the same question the launcher asked, or could not.
+std::wstring adviceForAProtectedFolder(const std::optional<AdministratorRights>& rights)
+{
+    if (!rights) return OwnFolderAdvice + L".";
+    switch (*rights) {
+    case AdministratorRights::Askable: break;
+    case AdministratorRights::Held:
+        return L"Not even an administrator may change files in it. " + OwnFolderAdvice + L".";
+    case AdministratorRights::NoConsentPrompts:
+        return L"Windows asks no one for administrator rights on this computer. " + OwnFolderAdvice +
+               L", or ask an administrator to let you change the files in the game's folder.";
+    case AdministratorRights::ForbiddenByPolicy:
+        return L"This computer's settings do not let Windows ask for administrator rights. " + OwnFolderAdvice +
+               L", or ask the computer's administrator to let you change the files in the game's folder.";
+    case AdministratorRights::NetworkFolder:
+        return L"It is on a network, where administrator rights do not help. Copy the game to a folder of your own, "
+               L"such as one in Documents.";
+    case AdministratorRights::ReadOnlyDisc:
+        return L"It is on a disc. Copy the game to a folder of your own, such as one in Documents.";
+    }
+    return OwnFolderAdvice + L".";
+}
+
+Explanation explainWrite(DWORD code, const std::wstring& file, const std::optional<AdministratorRights>& rights)
 {
     if (code == ERROR_FILE_READ_ONLY)
         return {file + L" is read-only.", L"Clear the file's Read-only attribute in its Properties and try again."};
     if (code == ErrorDirectoryNotSupported)
         return {file + L" is a folder, not a file.", L"Rename or remove that folder and try again."};
     if (isDiskFull(code)) return {L"the disk is full.", L"Free some space on the disk and try again."};
-    if (isAnyOf(code, {ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT}))
-        return {L"the game folder is not writable.",
-                L"Move the game to a folder of your own, such as one in Documents, or start the launcher with "
-                L"\"Run as administrator\"."};
+    if (code == ERROR_WRITE_PROTECT)
+        return {L"the game's disk can't be written.", L"Copy the game to a folder of your own, such as one in Documents."};
+    if (code == ERROR_ACCESS_DENIED) return {L"the game folder is not writable.", adviceForAProtectedFolder(rights)};
     if (isNotFound(code)) return {L"the folder of " + file + L" was not found.", L""};
     return {file + L" can't be written.", L""};
 }
@@ -55,6 +80,16 @@ Explanation explainReplace(DWORD code, const std::wstring& file)
     if (isInUse(code) || code == ERROR_ACCESS_DENIED)
         return {file + L" is in use or protected.", L"Close the game and try again."};
     return {file + L" can't be replaced.", L""};
+}
+
+Explanation explainFolder(DWORD code)
+{
+    if (isNotFound(code)) return {L"the game's folder was not found.", L""};
+    // Only a launcher started with administrator rights refuses one: the folder it was handed changed
+    // into a link (a junction or a symbolic link) after the player chose the weather.
+    if (code == errors::LinkRefused)
+        return {L"the game's folder is a link to another folder.", L"Start the launcher in the folder it leads to."};
+    return {L"the game's folder can't be opened.", L""};
 }
 
 Explanation explainStart(DWORD code)
@@ -80,15 +115,22 @@ std::wstring errorReportText(const PlatformError& error, std::wstring_view inten
     Explanation explanation;
     switch (error.operation()) {
     case Operation::ReadSource: explanation = explainRead(error.code(), file); break;
-    case Operation::WriteDestination: explanation = explainWrite(error.code(), file); break;
+    case Operation::WriteDestination: explanation = explainWrite(error.code(), file, error.rights()); break;
     case Operation::ReplaceDestination: explanation = explainReplace(error.code(), file); break;
     case Operation::StartProgram:
         // By now the settings were switched; only the start failed.
         opening = L"Can't start " + file + L" because ";
         explanation = explainStart(error.code());
         break;
-    case Operation::EnterFolder:
-        explanation = {isNotFound(error.code()) ? L"the game's folder was not found." : L"the game's folder can't be opened.", L""};
+    case Operation::EnterFolder: explanation = explainFolder(error.code()); break;
+    case Operation::AskForRights:
+        explanation = {L"Windows could not ask for the administrator rights that writing the game's settings needs.",
+                       OwnFolderAdvice + L"."};
+        break;
+    case Operation::UpdateRedirectedCopy:
+        explanation = {L"the copy of the game's settings that Windows keeps for it can't be replaced.",
+                       L"The game's own settings were switched, but it reads that copy. Close the game, and any "
+                       L"program that has the copy open, and try again."};
         break;
     case Operation::ShowMessage:
     case Operation::DecodePicture:

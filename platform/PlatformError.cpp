@@ -9,6 +9,20 @@ PlatformError::PlatformError(std::uint32_t code, Operation operation, std::wstri
 {
 }
 
+PlatformError PlatformError::withRights(AdministratorRights rights) const
+{
+    PlatformError error{*this};
+    error.rights_ = rights;
+    return error;
+}
+
+PlatformError PlatformError::during(Operation operation) const
+{
+    PlatformError error{*this};
+    error.operation_ = operation;
+    return error;
+}
+
 // For diagnostics only: the user sees the report built from the fields.
 const char* PlatformError::what() const noexcept
 {
@@ -20,6 +34,8 @@ const char* PlatformError::what() const noexcept
     case Operation::ShowMessage: return "showing a message failed";
     case Operation::DecodePicture: return "decoding a picture failed";
     case Operation::EnterFolder: return "entering a folder failed";
+    case Operation::AskForRights: return "asking for administrator rights failed";
+    case Operation::UpdateRedirectedCopy: return "replacing the settings' redirected copy failed";
     case Operation::RunCommand: return "a command failed";
     }
     return "a platform call failed";

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/AdministratorRights.h"
+
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,9 @@ enum class Operation {
     StartProgram,
     ShowMessage,
     DecodePicture,
-    EnterFolder,         // making the game's folder, named on the command line, the working folder
+    EnterFolder,         // opening the game's folder named on the command line, or making it the working folder
+    AskForRights,        // asking Windows to start the launcher with administrator rights
+    UpdateRedirectedCopy,  // putting the preset in place of the settings' redirected copy too
     RunCommand,          // anything else that stopped a command of the user's
 };
 
@@ -25,6 +30,7 @@ inline constexpr std::uint32_t AccessDenied = 5;          // ERROR_ACCESS_DENIED
 inline constexpr std::uint32_t BadArguments = 160;        // ERROR_BAD_ARGUMENTS
 inline constexpr std::uint32_t ElevationRequired = 740;   // ERROR_ELEVATION_REQUIRED
 inline constexpr std::uint32_t Cancelled = 1223;          // ERROR_CANCELLED: the user declined
+inline constexpr std::uint32_t LinkRefused = 4395;        // ERROR_REPARSE_POINT_ENCOUNTERED
 } // namespace errors
 
 // The one error type of the program: a failed system call, with the Win32 error code, the
@@ -42,6 +48,13 @@ public:
     const std::wstring& fullPath() const noexcept { return fullPath_; }
     const std::vector<std::wstring>& operands() const noexcept { return operands_; }
     const std::wstring& systemText() const noexcept { return systemText_; }
+    // Where a write was refused: what administrator rights would have brought, as the launch found it.
+    const std::optional<AdministratorRights>& rights() const noexcept { return rights_; }
+
+    // The same error, with what administrator rights would have brought, for the report's advice.
+    PlatformError withRights(AdministratorRights rights) const;
+    // The same error, from another operation: the failure of a step made of other calls.
+    PlatformError during(Operation operation) const;
 
     const char* what() const noexcept override;
 
@@ -52,6 +65,7 @@ private:
     std::wstring fullPath_;
     std::vector<std::wstring> operands_;
     std::wstring systemText_;
+    std::optional<AdministratorRights> rights_;
 };
 
 } // namespace nimbora

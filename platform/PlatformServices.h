@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AdministratorRights.h"
 #include "platform/Picture.h"
 #include "platform/PictureRowSink.h"
 #include "platform/PlatformError.h"
@@ -7,17 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace nimbora {
-
-// What administrator rights would bring this process, should it need them to write in a folder.
-enum class AdministratorRights {
-    Held,        // it has them already: asking brings nothing more
-    Askable,     // Windows can ask the user for them, and they open the folder
-    NotAskable,  // Windows asks no one (no consent prompts), or the folder is one they do not open:
-                 // on a network, or on a read-only disc
-};
 
 // Everything the program needs from the operating system, behind one interface, so that the
 // launch logic holds no system code and can be exercised against a recording stand-in.
@@ -26,10 +20,16 @@ class PlatformServices {
 public:
     virtual ~PlatformServices() = default;
 
-    // Puts a byte-for-byte copy of source in place of destination, creating or replacing it.
-    // Relative names are resolved in the current directory. On failure the destination is as
-    // it was before the call.
+    // Puts a byte-for-byte copy of source in place of destination, creating or replacing it; a
+    // replaced destination keeps its permissions. Relative names are resolved in the current
+    // directory. On failure the destination is as it was before the call.
     virtual void copyFile(std::wstring_view source, std::wstring_view destination) = 0;
+
+    // The same, with both names in `folder`, which is opened once: a folder that is a link is refused,
+    // and every file is opened, made and renamed inside the folder opened, never through a link, so
+    // that no one who may change the tree around it can steer a launcher with administrator rights
+    // to another. The replaced destination keeps its permissions, as with copyFile.
+    virtual void copyFileInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination) = 0;
 
     // Starts the program file of that name in the current directory with the given show mode
     // and returns at once with its process id. Its command line is the name as given.
@@ -44,17 +44,18 @@ public:
     virtual std::wstring workingFolder() = 0;
     virtual void enterFolder(std::wstring_view folder) = 0;
 
-    // The copy that Windows keeps of a file for the programs whose writes it redirects away from a
-    // protected folder (the file's VirtualStore copy), where there is one.
+    // The copy of a file that Windows keeps for the programs whose writes it redirects away from the
+    // protected folders of the system's drive (this user's VirtualStore copy), where there is one.
     virtual std::optional<std::wstring> redirectedCopyOf(std::wstring_view file) = 0;
 
     // What administrator rights would bring this process for writing in the folder.
-    virtual AdministratorRights administratorRightsIn(std::wstring_view folder) = 0;
-    // Starts this program again with administrator rights, which Windows asks the user for first,
-    // with the arguments, working in `folder`. Nothing where the user declined; otherwise, where
-    // `waitForIt`, its exit code once it has ended, else 0 at once.
+    virtual RightsInFolder administratorRightsIn(std::wstring_view folder) = 0;
+    // Starts this program again with administrator rights, which Windows asks the user for first (the
+    // prompt in front, over the window or a window of its own), with the arguments, working in
+    // `folder`, and waits for it to end; a window stays responsive meanwhile and takes no input.
+    // Nothing where the user declined; otherwise its exit code.
     virtual std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments,
-                                                                    std::wstring_view folder, bool waitForIt) = 0;
+                                                                    std::wstring_view folder) = 0;
 
     // Shows a modal message box and returns the id of the button that closed it. Without a
     // title, the application's title is used.

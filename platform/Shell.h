@@ -17,9 +17,11 @@ public:
     Shell() = default;
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
+    virtual ~Shell() = default;
 
-    // ShellExecuteExW: false where it failed, with the reason in GetLastError.
-    bool execute(SHELLEXECUTEINFOW& request);
+    // ShellExecuteExW: false where it failed, with the reason in GetLastError. (Virtual, so that a test
+    // may see what Windows would be asked, and answer as Wine never does.)
+    virtual bool execute(SHELLEXECUTEINFOW& request);
     // The path of a known folder of the user's, or empty where it has none.
     std::wstring knownFolder(const GUID& folder);
 

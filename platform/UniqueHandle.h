@@ -76,6 +76,19 @@ struct ActivationContextTraits {
     static void close(Type context) noexcept { ::ReleaseActCtx(context); }
 };
 
+struct RegistryKeyTraits {
+    using Type = HKEY;
+    static Type empty() noexcept { return nullptr; }
+    static void close(Type key) noexcept { ::RegCloseKey(key); }
+};
+
+// Memory that the system allocated for an answer and the caller frees (a security descriptor).
+struct LocalMemoryTraits {
+    using Type = HLOCAL;
+    static Type empty() noexcept { return nullptr; }
+    static void close(Type memory) noexcept { ::LocalFree(memory); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
@@ -83,5 +96,7 @@ using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueActivationContext = UniqueHandle<ActivationContextTraits>;
+using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 } // namespace nimbora

@@ -19,6 +19,11 @@ void Win32Platform::copyFile(std::wstring_view source, std::wstring_view destina
     copyFileAtomically(source, destination);
 }
 
+void Win32Platform::copyFileInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination)
+{
+    copyFileAtomicallyInFolder(folder, source, destination);
+}
+
 std::uint32_t Win32Platform::startProgram(std::wstring_view program, int windowMode)
 {
     // The program is the file of that name in the current directory and nothing else: handing
@@ -72,15 +77,16 @@ std::optional<std::wstring> Win32Platform::redirectedCopyOf(std::wstring_view fi
     return virtualStoreCopyOf(shell_, file);
 }
 
-AdministratorRights Win32Platform::administratorRightsIn(std::wstring_view folder)
+RightsInFolder Win32Platform::administratorRightsIn(std::wstring_view folder)
 {
-    return nimbora::administratorRightsIn(folder);
+    return rightsInFolder(rightsAnswersFor(folder), folder);
 }
 
 std::optional<std::uint32_t> Win32Platform::runWithAdministratorRights(std::wstring_view arguments,
-                                                                       std::wstring_view folder, bool waitForIt)
+                                                                       std::wstring_view folder)
 {
-    return runAsAdministrator(shell_, thisProgramPath(), arguments, folder, owner_, waitForIt);
+    // Started from a drive letter of this logon session only, the launcher is found by the other too.
+    return runAsAdministrator(shell_, pathForAdministrators(thisProgramPath()), arguments, folder, owner_);
 }
 
 int Win32Platform::showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title)

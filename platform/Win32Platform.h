@@ -10,7 +10,7 @@
 namespace nimbora {
 
 // The platform services carried out with the Win32 API.
-class Win32Platform final : public PlatformServices {
+class Win32Platform : public PlatformServices {
 public:
     explicit Win32Platform(std::wstring applicationTitle);
 
@@ -18,14 +18,14 @@ public:
     void setOwnerWindow(HWND owner) noexcept { owner_ = owner; }
 
     void copyFile(std::wstring_view source, std::wstring_view destination) override;
+    void copyFileInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination) override;
     std::uint32_t startProgram(std::wstring_view program, int windowMode) override;
     std::uint32_t startProgramThroughShell(std::wstring_view program, int windowMode) override;
     std::wstring workingFolder() override;
     void enterFolder(std::wstring_view folder) override;
     std::optional<std::wstring> redirectedCopyOf(std::wstring_view file) override;
-    AdministratorRights administratorRightsIn(std::wstring_view folder) override;
-    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view folder,
-                                                            bool waitForIt) override;
+    RightsInFolder administratorRightsIn(std::wstring_view folder) override;
+    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view folder) override;
     int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override;
     using PlatformServices::showMessage;
     Picture decodePicture(std::span<const std::uint8_t> jpeg) override;

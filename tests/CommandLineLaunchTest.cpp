@@ -2,11 +2,13 @@
 // end: what it does to the game's folder, how it starts the game, what it tells the player and how
 // it ends.
 
+#include "platform/PlatformError.h"
 #include "platform/UniqueHandle.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/Leftovers.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,52 @@ TEST_F(CommandLineLaunch, AFolderGivenThatIsNotThereIsReported)
     EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
 }
 
+// --- settings only, as the launcher started with administrator rights works ----------------------------
+
+TEST_F(CommandLineLaunch, SettingsOnlyPutsThemInPlaceInTheFolderGivenStartsNothingAndEndsWithZero)
+{
+    const TemporaryFolder elsewhere;
+    const LauncherCommand launcher{elsewhere.path(), L"rain /folder \"" + game.path().wstring() + L"\" /settings-only"};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_FALSE(launcher.showedItsWindow());
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+    EXPECT_EQ(launcher.programsStarted(), 0u) << "it started a program";
+    EXPECT_EQ(entries(), (std::set<std::wstring>{L"fine.weather", L"rain.weather", L"snow.weather", L"rna.ini", L"fifa.exe"}));
+    EXPECT_TRUE(entriesOf(elsewhere.path()).empty()) << "it wrote in the folder it was started in";
+}
+
+TEST_F(CommandLineLaunch, SettingsOnlyAFailureIsReportedAndEndsWithItsCode)
+{
+    fs::remove(game / L"snow.weather");
+    const LauncherCommand launcher{game.path(), L"snow /settings-only"};
+    const HWND box = launcher.waitForMessageBox();
+    EXPECT_TRUE(windowText(::GetDlgItem(box, 0xFFFF)).starts_with(L"Can't switch to Snow because \"snow.weather\" was not found."));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(launcher.waitForExit(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
+}
+
+// Handed a folder that has become a link since the player chose the weather, the launcher with
+// rights writes nowhere: the link could lead anywhere its maker likes. (Wine shows a link only as a
+// Unix symbolic link to a folder.)
+TEST_F(CommandLineLaunch, SettingsOnlyAFolderThatIsALinkIsRefused)
+{
+    const TemporaryFolder onTheUnixSide{L"nimbora-link", L"Z:\\tmp"};
+    const fs::path real = onTheUnixSide / L"game";
+    fs::create_directory(real);
+    for (const auto& name : {L"rain.weather", L"rna.ini"}) copyReplacing(game / name, real / name);
+    const fs::path link = onTheUnixSide / L"game link";
+    const xdisplay::SymbolicLink linked{real, link};
+    ASSERT_TRUE(fs::exists(link / L"rna.ini")) << "no link was made";
+    const LauncherCommand launcher{onTheUnixSide.path(), L"rain /folder \"" + link.wstring() + L"\" /settings-only"};
+    const HWND box = launcher.waitForMessageBox();
+    EXPECT_TRUE(windowText(::GetDlgItem(box, 0xFFFF)).starts_with(L"Can't switch to Rain because the game's folder is a link"))
+        << narrow(windowText(::GetDlgItem(box, 0xFFFF)));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(launcher.waitForExit(), static_cast<DWORD>(errors::LinkRefused));
+    EXPECT_EQ(fileContent(real / L"rna.ini"), OldSettings);
+}
+
 // --- the settings' redirected copy -------------------------------------------------------------------
 
 fs::path localAppData()
@@ -216,7 +264,30 @@ private:
     fs::path top_;
 };
 
-TEST_F(CommandLineLaunch, TheSettingsRedirectedCopyGetsTheWeatherTooAndNoFileIsLeftBeside)
+fs::path programFiles()
+{
+    PWSTR path = nullptr;
+    if (FAILED(::SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path))) throw std::runtime_error("no Program Files");
+    const fs::path folder{path};
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+// A game folder where Windows redirects the writes of old programs: under Program Files.
+class GameUnderProgramFiles : public ::testing::Test {
+protected:
+    TemporaryFolder game{L"nimbora-game", programFiles()};
+
+    GameUnderProgramFiles()
+    {
+        writeBytes(game / L"fine.weather", FinePreset);
+        writeBytes(game / L"rain.weather", RainPreset);
+        writeBytes(game / L"rna.ini", OldSettings);
+        installStandInGame(game.path());
+    }
+};
+
+TEST_F(GameUnderProgramFiles, TheSettingsRedirectedCopyGetsTheWeatherTooAndNoFileIsLeftBeside)
 {
     const fs::path copy = virtualStoreCopyOf(game / L"rna.ini");
     const MadeFolders made{copy.parent_path()};
@@ -229,13 +300,45 @@ TEST_F(CommandLineLaunch, TheSettingsRedirectedCopyGetsTheWeatherTooAndNoFileIsL
     EXPECT_EQ(waitForGameStarts(game.path(), 1).size(), 1u);
 }
 
-TEST_F(CommandLineLaunch, NoRedirectedCopyIsMadeWhereThereIsNone)
+TEST_F(GameUnderProgramFiles, NoRedirectedCopyIsMadeWhereThereIsNone)
 {
     const fs::path copy = virtualStoreCopyOf(game / L"rna.ini");
     const LauncherCommand launcher{game.path(), L"fine"};
     EXPECT_EQ(launcher.waitForExit(), 0u);
     EXPECT_EQ(fileContent(game / L"rna.ini"), FinePreset);
     EXPECT_FALSE(fs::exists(copy.parent_path())) << "a redirected copy was made";
+}
+
+// The launcher started with rights leaves the player's copy to the launcher that asked: its own user
+// profile may be another's.
+TEST_F(GameUnderProgramFiles, SettingsOnlyLeavesTheRedirectedCopyAlone)
+{
+    const fs::path copy = virtualStoreCopyOf(game / L"rna.ini");
+    const MadeFolders made{copy.parent_path()};
+    writeBytes(copy, OldSettings);
+    const LauncherCommand launcher{game.path(), L"rain /settings-only"};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
+    EXPECT_EQ(fileContent(copy), OldSettings);
+}
+
+// Windows redirects only its protected folders on its own drive: a game on another drive (mapped in
+// the prefix, as a second disk), even in a folder named as one of them, has no redirected copy,
+// whatever lies at the path one would have.
+TEST_F(CommandLineLaunch, OnAnotherDriveACopyAtTheRedirectedPathIsLeftAlone)
+{
+    const TemporaryFolder disk{L"nimbora-disk", L"Z:\\tmp"};
+    const xdisplay::DriveLetter drive{L'N', disk.path()};
+    const fs::path other = drive.root() / L"Program Files" / L"FIFA 11 Demo";
+    fs::create_directories(other);
+    for (const auto& name : {L"rain.weather", L"fifa.exe"}) copyReplacing(game / name, other / name);
+    const fs::path copy = virtualStoreCopyOf(other / L"rna.ini");
+    const MadeFolders made{copy.parent_path()};
+    writeBytes(copy, OldSettings);
+    const LauncherCommand launcher{other, L"rain"};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_EQ(fileContent(other / L"rna.ini"), RainPreset);
+    EXPECT_EQ(fileContent(copy), OldSettings) << "a file Windows never reads for the game was changed";
 }
 
 } // namespace

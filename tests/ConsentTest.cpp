@@ -23,30 +23,36 @@ constexpr std::uint32_t FileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 const std::wstring CopyRain = L"copy rain.weather -> rna.ini";
 const std::wstring StartGame = L"start fifa.exe mode 3";
 const std::wstring StartGameThroughShell = L"shell start fifa.exe mode 3";
-const std::wstring RunRainWithRights =
-    L"run with rights: rain /folder \"C:\\Program Files\\FIFA 11 Demo\" in C:\\Program Files\\FIFA 11 Demo";
+// The launcher asked to start again with rights does nothing but put the settings in place.
+const std::wstring RainWrittenWithRights =
+    L"run with rights: rain /folder \"C:\\Program Files\\FIFA 11 Demo\" /settings-only in C:\\Program Files\\FIFA 11 Demo";
+const std::wstring RedirectedCopy = L"C:\\Users\\Player\\AppData\\Local\\VirtualStore\\Program Files\\FIFA 11 Demo\\rna.ini";
+const std::wstring CopyRainToTheRedirectedCopy = L"copy rain.weather -> " + RedirectedCopy;
 
 using Outcome = LaunchOutcome::Kind;
 
 struct Failure {
     Operation operation;
     std::uint32_t code;
+    std::optional<AdministratorRights> rights = std::nullopt;  // what the report says rights would have brought
 };
 
 struct RightsCase {
     const char* name;
     std::optional<Failure> failing;              // what the platform refuses first
     AdministratorRights rights;                  // what administrator rights would bring
-    std::optional<std::uint32_t> answer;         // the user's answer to a consent prompt: nothing is "no"
+    std::optional<std::uint32_t> answer;         // the user's answer, how the launcher with rights ended: nothing is "no"
     std::optional<std::uint32_t> windowsFails;   // the consent prompt, or the shell's start of the game
     std::vector<std::wstring> asked;             // what was asked of Windows, in order
     std::optional<Outcome> outcome;              // nothing: a failure, reported
     std::optional<Failure> reported;
+    bool redirected = false;                     // Windows keeps a redirected copy of the settings
+    std::optional<std::uint32_t> redirectedCopyFails = std::nullopt;
 };
 
 class RightsInTheWay : public ::testing::TestWithParam<RightsCase> {};
 
-TEST_P(RightsInTheWay, AsksWindowsOnlyWhereConsentCanHelp)
+TEST_P(RightsInTheWay, AsksWindowsOnlyWhereConsentCanHelpAndStartsTheGameAsThePlayer)
 {
     const RightsCase& given = GetParam();
     RecordingPlatform platform;
@@ -58,38 +64,60 @@ TEST_P(RightsInTheWay, AsksWindowsOnlyWhereConsentCanHelp)
     platform.launcherWithRightsEnds = given.answer;
     platform.askingFailsWith = given.windowsFails;
     platform.shellStartFailsWith = given.windowsFails;
+    if (given.redirected) platform.redirected = RedirectedCopy;
+    platform.redirectedCopyFailsWith = given.redirectedCopyFails;
     try {
-        const LaunchOutcome outcome = launchAskingForRights(platform, WeatherPreset::Rain, false);
+        const LaunchOutcome outcome = launchAskingForRights(platform, WeatherPreset::Rain);
         ASSERT_TRUE(given.outcome) << "nothing was reported";
         EXPECT_EQ(outcome.kind, *given.outcome);
+        if (outcome.kind == Outcome::WriterFailed) {
+            EXPECT_EQ(outcome.exitCode, given.answer);
+        }
     } catch (const PlatformError& error) {
         ASSERT_TRUE(given.reported) << "reported: " << error.what();
         EXPECT_EQ(error.operation(), given.reported->operation);
         EXPECT_EQ(error.code(), given.reported->code);
+        EXPECT_EQ(error.rights(), given.reported->rights);
     }
     EXPECT_EQ(platform.calls, given.asked);
 }
 
+constexpr std::uint32_t SharingViolation = 32;  // ERROR_SHARING_VIOLATION
+const Failure RefusedFolder{Operation::WriteDestination, errors::AccessDenied};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RightsInTheWay,
     ::testing::Values(
-        // A game folder under Program Files, for a user not running as administrator.
-        RightsCase{"ProtectedFolderConsentGiven", Failure{Operation::WriteDestination, errors::AccessDenied},
-                   AdministratorRights::Askable, 0, {}, {CopyRain, RunRainWithRights}, Outcome::LeftToLauncherWithRights, {}},
-        RightsCase{"ProtectedFolderConsentDeclined", Failure{Operation::WriteDestination, errors::AccessDenied},
-                   AdministratorRights::Askable, std::nullopt, {}, {CopyRain, RunRainWithRights}, Outcome::Declined, {}},
-        RightsCase{"ProtectedFolderWindowsCannotAsk", Failure{Operation::WriteDestination, errors::AccessDenied},
-                   AdministratorRights::Askable, 0, FileNotFound, {CopyRain, RunRainWithRights}, {},
-                   Failure{Operation::WriteDestination, errors::AccessDenied}},
-        // Where consent brings nothing, the refusal is reported as it came.
-        RightsCase{"AlreadyAdministrator", Failure{Operation::WriteDestination, errors::AccessDenied},
-                   AdministratorRights::Held, 0, {}, {CopyRain}, {}, Failure{Operation::WriteDestination, errors::AccessDenied}},
-        RightsCase{"NoConsentPromptsOrANetworkFolder", Failure{Operation::WriteDestination, errors::AccessDenied},
-                   AdministratorRights::NotAskable, 0, {}, {CopyRain}, {}, Failure{Operation::WriteDestination, errors::AccessDenied}},
+        // A game folder under Program Files, for a player not running as administrator: only the
+        // write has the rights; the game is started here, as the player.
+        RightsCase{"ProtectedFolderConsentGiven", RefusedFolder, AdministratorRights::Askable, 0, {},
+                   {CopyRain, RainWrittenWithRights, StartGame}, Outcome::Launched, {}},
+        RightsCase{"ProtectedFolderTheRedirectedCopyIsThePlayers", RefusedFolder, AdministratorRights::Askable, 0, {},
+                   {CopyRain, RainWrittenWithRights, CopyRainToTheRedirectedCopy, StartGame}, Outcome::Launched, {}, true},
+        RightsCase{"ProtectedFolderConsentDeclined", RefusedFolder, AdministratorRights::Askable, std::nullopt, {},
+                   {CopyRain, RainWrittenWithRights}, Outcome::Declined, {}},
+        // It said why, in a report of its own; nothing is started.
+        RightsCase{"ProtectedFolderTheWriteWithRightsFails", RefusedFolder, AdministratorRights::Askable, SharingViolation,
+                   {}, {CopyRain, RainWrittenWithRights}, Outcome::WriterFailed, {}},
+        RightsCase{"ProtectedFolderWindowsCannotAsk", RefusedFolder, AdministratorRights::Askable, 0, FileNotFound,
+                   {CopyRain, RainWrittenWithRights}, {}, Failure{Operation::AskForRights, FileNotFound}},
+        // Where consent brings nothing, the refusal is reported with the reason.
+        RightsCase{"AlreadyAdministrator", RefusedFolder, AdministratorRights::Held, 0, {}, {CopyRain}, {},
+                   Failure{Operation::WriteDestination, errors::AccessDenied, AdministratorRights::Held}},
+        RightsCase{"NoConsentPrompts", RefusedFolder, AdministratorRights::NoConsentPrompts, 0, {}, {CopyRain}, {},
+                   Failure{Operation::WriteDestination, errors::AccessDenied, AdministratorRights::NoConsentPrompts}},
+        RightsCase{"ForbiddenByPolicy", RefusedFolder, AdministratorRights::ForbiddenByPolicy, 0, {}, {CopyRain}, {},
+                   Failure{Operation::WriteDestination, errors::AccessDenied, AdministratorRights::ForbiddenByPolicy}},
+        RightsCase{"NetworkFolder", RefusedFolder, AdministratorRights::NetworkFolder, 0, {}, {CopyRain}, {},
+                   Failure{Operation::WriteDestination, errors::AccessDenied, AdministratorRights::NetworkFolder}},
         RightsCase{"DiskFull", Failure{Operation::WriteDestination, DiskFull}, AdministratorRights::Askable, 0, {},
                    {CopyRain}, {}, Failure{Operation::WriteDestination, DiskFull}},
         RightsCase{"SettingsInUse", Failure{Operation::ReplaceDestination, errors::AccessDenied}, AdministratorRights::Askable,
                    0, {}, {CopyRain}, {}, Failure{Operation::ReplaceDestination, errors::AccessDenied}},
+        // The player's own copy: refused, it is reported, never a reason to ask.
+        RightsCase{"RedirectedCopyRefused", std::nullopt, AdministratorRights::Askable, 0, {},
+                   {CopyRain, CopyRainToTheRedirectedCopy}, {}, Failure{Operation::UpdateRedirectedCopy, errors::AccessDenied},
+                   true, errors::AccessDenied},
         // A game that needs administrator rights is started as the file manager starts it.
         RightsCase{"GameNeedsRightsGiven", Failure{Operation::StartProgram, errors::ElevationRequired},
                    AdministratorRights::Held, 0, {}, {CopyRain, StartGame, StartGameThroughShell}, Outcome::Launched, {}},
@@ -99,6 +127,44 @@ INSTANTIATE_TEST_SUITE_P(
         RightsCase{"GameRefused", Failure{Operation::StartProgram, errors::AccessDenied}, AdministratorRights::Askable, 0,
                    {}, {CopyRain, StartGame}, {}, Failure{Operation::StartProgram, errors::AccessDenied}}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// A folder on a drive letter of this logon session only (subst S: C:\Games) is handed over as the
+// folder it stands for, which the launcher with rights, in another session, can reach.
+TEST(RightsInTheWay, TheLauncherWithRightsIsToldTheFolderAsItsSessionReachesIt)
+{
+    RecordingPlatform platform;
+    platform.folder = L"S:\\FIFA 11 Demo";
+    platform.folderForAdministrators = L"C:\\Games\\FIFA 11 Demo";
+    platform.failing = Operation::WriteDestination;
+    platform.rights = AdministratorRights::Askable;
+    launchAskingForRights(platform, WeatherPreset::Snow);
+    EXPECT_EQ(platform.calls[1],
+              L"run with rights: snow /folder \"C:\\Games\\FIFA 11 Demo\" /settings-only in C:\\Games\\FIFA 11 Demo");
+}
+
+// The launcher started with rights: the settings, in the folder it was told, by a copy that goes
+// through no link; nothing else.
+TEST(RightsInTheWay, WithRightsTheSettingsAreWrittenInTheFolderGivenAndNothingElse)
+{
+    RecordingPlatform platform;
+    platform.redirected = RedirectedCopy;
+    EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"rain /folder \"D:\\Demo\" /settings-only")), 0u);
+    EXPECT_EQ(platform.calls, std::vector<std::wstring>{L"copy rain.weather -> rna.ini in D:\\Demo"});
+}
+
+TEST(RightsInTheWay, WithRightsARefusedWriteIsReportedWithWhatRightsBrought)
+{
+    RecordingPlatform platform;
+    platform.failing = Operation::WriteDestination;
+    platform.rights = AdministratorRights::Held;
+    try {
+        launchFromCommandLine(platform, readCommandLine(L"snow /settings-only /folder C:\\Demo"));
+        ADD_FAILURE() << "the refusal was not reported";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.rights(), AdministratorRights::Held);
+    }
+    EXPECT_EQ(platform.calls, std::vector<std::wstring>{L"copy snow.weather -> rna.ini in C:\\Demo"}) << "it asked again";
+}
 
 TEST(RightsInTheWay, DeclinedTheWindowSaysNothingWasChangedAndStays)
 {
@@ -124,7 +190,8 @@ TEST(RightsInTheWay, AGameStartDeclinedIsReportedWithTheWeatherSet)
               L"game to run as administrator.");
 }
 
-// From the command line, the launcher with rights is waited for, and how it ended is this one's end.
+// From the command line, the launcher with rights is waited for: where it wrote the settings, the game
+// is started here; where it failed, its end is this one's.
 TEST(RightsInTheWay, FromTheCommandLineTheLauncherWithRightsIsWaitedFor)
 {
     for (const std::uint32_t ended : {0u, 2u}) {
@@ -133,7 +200,9 @@ TEST(RightsInTheWay, FromTheCommandLineTheLauncherWithRightsIsWaitedFor)
         platform.rights = AdministratorRights::Askable;
         platform.launcherWithRightsEnds = ended;
         EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"rain")), ended);
-        EXPECT_EQ(platform.calls, (std::vector<std::wstring>{CopyRain, RunRainWithRights + L", waited for"}));
+        std::vector<std::wstring> asked{CopyRain, RainWrittenWithRights};
+        if (ended == 0) asked.push_back(StartGame);
+        EXPECT_EQ(platform.calls, asked);
     }
 }
 

@@ -76,8 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"DiskFull", Operation::WriteDestination, ERROR_DISK_FULL, L"rna.ini",
                    L"Free some space on the disk and try again."},
         AdviceCase{"FolderProtected", Operation::WriteDestination, ERROR_ACCESS_DENIED, L"rna.ini",
-                   L"Move the game to a folder of your own, such as one in Documents, or start the launcher with "
-                   L"\"Run as administrator\"."},
+                   L"Move the game to a folder of your own, such as one in Documents."},
+        AdviceCase{"OnADisc", Operation::WriteDestination, ERROR_WRITE_PROTECT, L"rna.ini",
+                   L"Copy the game to a folder of your own, such as one in Documents."},
+        AdviceCase{"WindowsCouldNotAsk", Operation::AskForRights, ERROR_SERVICE_DISABLED, L"Nimbora 11 demo.exe",
+                   L"Move the game to a folder of your own, such as one in Documents."},
+        AdviceCase{"FolderBecameALink", Operation::EnterFolder, errors::LinkRefused, L"C:\\Games",
+                   L"Start the launcher in the folder it leads to."},
+        AdviceCase{"RedirectedCopyInUse", Operation::UpdateRedirectedCopy, ERROR_SHARING_VIOLATION, L"rna.ini",
+                   L"The game's own settings were switched, but it reads that copy. Close the game, and any program "
+                   L"that has the copy open, and try again."},
         AdviceCase{"SettingsHeldByTheGame", Operation::ReplaceDestination, ERROR_SHARING_VIOLATION, L"rna.ini",
                    L"Close the game and try again."},
         AdviceCase{"SettingsUnwritable", Operation::WriteDestination, ERROR_WRITE_FAULT, L"rna.ini", L""},
@@ -132,6 +140,10 @@ TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
         {Operation::StartProgram, ERROR_CANCELLED, L"fifa.exe"},
         {Operation::EnterFolder, ERROR_PATH_NOT_FOUND, L"C:\\Games"},
         {Operation::EnterFolder, ERROR_ACCESS_DENIED, L"C:\\Games"},
+        {Operation::EnterFolder, errors::LinkRefused, L"C:\\Games"},
+        {Operation::WriteDestination, ERROR_WRITE_PROTECT, L"rna.ini"},
+        {Operation::AskForRights, ERROR_SERVICE_DISABLED, L"Nimbora 11 demo.exe"},
+        {Operation::UpdateRedirectedCopy, ERROR_ACCESS_DENIED, L"rna.ini"},
         {Operation::RunCommand, ERROR_NOT_ENOUGH_MEMORY, L""},
     };
     for (const auto& failure : failures) {
@@ -154,9 +166,39 @@ TEST(ErrorReportText, AccessDeniedInTheGameFolderSaysItIsNotWritableAndWhatToDo)
               L"Can't switch to Snow because the game folder is not writable.\n\n"
               L"C:\\Program Files\\FIFA 11 Demo\\rna.ini\n\n"
               L"Access is denied.\n\n"
-              L"Move the game to a folder of your own, such as one in Documents, or start the launcher with "
-              L"\"Run as administrator\".");
+              L"Move the game to a folder of your own, such as one in Documents.");
 }
+
+// Where the launcher found that administrator rights could not open the folder, the player is told
+// why, and never to try "Run as administrator", which asks Windows the same question.
+struct RightsAdviceCase {
+    const char* name;
+    AdministratorRights rights;
+    const wchar_t* why;  // how the advice begins
+};
+
+class AdviceForAProtectedFolder : public ::testing::TestWithParam<RightsAdviceCase> {};
+
+TEST_P(AdviceForAProtectedFolder, SaysWhyRightsCannotHelpAndWhatCan)
+{
+    const PlatformError refused{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", L"C:\\x\\rna.ini", {},
+                                L"Access is denied."};
+    const std::wstring text = errorReportText(refused.withRights(GetParam().rights), L"switch to Rain");
+    const std::wstring advice = text.substr(text.rfind(L"\n\n") + 2);
+    EXPECT_TRUE(advice.starts_with(GetParam().why)) << narrow(advice);
+    EXPECT_NE(advice.find(L"to a folder of your own, such as one in Documents"), std::wstring::npos) << narrow(advice);
+    EXPECT_EQ(text.find(L"Run as administrator"), std::wstring::npos) << narrow(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rights, AdviceForAProtectedFolder,
+    ::testing::Values(RightsAdviceCase{"AlreadyAdministrator", AdministratorRights::Held, L"Not even an administrator"},
+                      RightsAdviceCase{"NoConsentPrompts", AdministratorRights::NoConsentPrompts, L"Windows asks no one"},
+                      RightsAdviceCase{"ForbiddenByPolicy", AdministratorRights::ForbiddenByPolicy,
+                                       L"This computer's settings do not let Windows ask"},
+                      RightsAdviceCase{"NetworkFolder", AdministratorRights::NetworkFolder, L"It is on a network"},
+                      RightsAdviceCase{"ReadOnlyDisc", AdministratorRights::ReadOnlyDisc, L"It is on a disc"}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 struct ReasonCase {
     const char* name;

@@ -2,10 +2,14 @@
 #include "platform/Win32Platform.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <functional>
@@ -45,10 +49,33 @@ protected:
     }
 };
 
-TEST_F(FileCopy, CreatesTheSettingsWhenThereAreNone)
+// The two ways the launcher copies: by names in the working folder, at a player's click; and inside
+// the folder opened once, as the launcher with administrator rights does. They behave alike.
+struct CopyWay {
+    const char* name;
+    void (*copy)(Win32Platform& platform, std::wstring_view source, std::wstring_view destination);
+};
+
+class EitherCopy : public FileCopy, public ::testing::WithParamInterface<CopyWay> {
+protected:
+    void copy(std::wstring_view source, std::wstring_view destination) { GetParam().copy(platform, source, destination); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EitherCopy,
+    ::testing::Values(CopyWay{"ByNames", [](Win32Platform& platform, std::wstring_view source, std::wstring_view destination) {
+                                  platform.copyFile(source, destination);
+                              }},
+                      CopyWay{"InTheFolderOpenedOnce",
+                              [](Win32Platform& platform, std::wstring_view source, std::wstring_view destination) {
+                                  platform.copyFileInFolder(platform.workingFolder(), source, destination);
+                              }}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+TEST_P(EitherCopy, CreatesTheSettingsWhenThereAreNone)
 {
     writeBytes(Preset, "[weather]\r\nrain=1\r\n");
-    platform.copyFile(Preset, Settings);
+    copy(Preset, Settings);
     EXPECT_EQ(fileContent(Settings), "[weather]\r\nrain=1\r\n");
     EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
 }
@@ -78,10 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentCase{"SeveralMebibytes", patternBytes(5 * 1024 * 1024 + 17, 3)}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
 
-TEST_F(FileCopy, MissingSourceNamesItAndChangesNothing)
+TEST_P(EitherCopy, MissingSourceNamesItAndChangesNothing)
 {
     writeBytes(Settings, "old settings");
-    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::ReadSource, Preset,
+    expectFailureLeftEverythingAsItWas([&] { copy(Preset, Settings); }, Operation::ReadSource, Preset,
                                        "old settings");
 }
 
@@ -97,23 +124,23 @@ TEST_F(FileCopy, MissingSourceReportsFileNotFound)
     EXPECT_FALSE(fs::exists(Settings));
 }
 
-TEST_F(FileCopy, ReadOnlySettingsAreReportedNotOverwritten)
+TEST_P(EitherCopy, ReadOnlySettingsAreReportedNotOverwritten)
 {
     writeBytes(Settings, "kept by the user");
     writeBytes(Preset, "rain");
     ASSERT_TRUE(::SetFileAttributesW(std::wstring{Settings}.c_str(), FILE_ATTRIBUTE_READONLY));
-    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::WriteDestination, Settings,
+    expectFailureLeftEverythingAsItWas([&] { copy(Preset, Settings); }, Operation::WriteDestination, Settings,
                                        "kept by the user");
     EXPECT_TRUE(::GetFileAttributesW(std::wstring{Settings}.c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
-TEST_F(FileCopy, SettingsHeldOpenWithoutSharingAreLeftIntact)
+TEST_P(EitherCopy, SettingsHeldOpenWithoutSharingAreLeftIntact)
 {
     writeBytes(Settings, "in use");
     writeBytes(Preset, "rain");
     const HANDLE held = ::CreateFileW(std::wstring{Settings}.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::ReplaceDestination, Settings,
+    expectFailureLeftEverythingAsItWas([&] { copy(Preset, Settings); }, Operation::ReplaceDestination, Settings,
                                        std::nullopt);
     ::CloseHandle(held);
     EXPECT_EQ(fileContent(Settings), "in use");
@@ -143,27 +170,121 @@ TEST_F(FileCopy, SettingsHeldOpenForAMomentAreStillReplaced)
     EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
 }
 
-TEST_F(FileCopy, SettingsThatAreAFolderAreLeftIntact)
+TEST_P(EitherCopy, SettingsThatAreAFolderAreLeftIntact)
 {
     writeBytes(Preset, "rain");
     fs::create_directory(Settings);
     writeBytes(fs::path(Settings) / L"inside.txt", "x");
-    expectFailureLeftEverythingAsItWas([&] { platform.copyFile(Preset, Settings); }, Operation::WriteDestination, Settings,
+    expectFailureLeftEverythingAsItWas([&] { copy(Preset, Settings); }, Operation::WriteDestination, Settings,
                                        std::nullopt);
     EXPECT_TRUE(fs::is_directory(Settings));
     EXPECT_EQ(fileContent(fs::path(Settings) / L"inside.txt"), "x");
 }
 
-TEST_F(FileCopy, AReadOnlyPresetGivesWritableSettings)
+TEST_P(EitherCopy, AReadOnlyPresetGivesWritableSettings)
 {
     writeBytes(Preset, "snow");
     ASSERT_TRUE(::SetFileAttributesW(std::wstring{Preset}.c_str(), FILE_ATTRIBUTE_READONLY));
-    platform.copyFile(Preset, Settings);
+    copy(Preset, Settings);
     EXPECT_FALSE(::GetFileAttributesW(std::wstring{Settings}.c_str()) & FILE_ATTRIBUTE_READONLY);
     // and so the next switch works
     writeBytes(L"fine.weather", "fine");
-    platform.copyFile(L"fine.weather", Settings);
+    copy(L"fine.weather", Settings);
     EXPECT_EQ(fileContent(Settings), "fine");
+}
+
+// --- permissions --------------------------------------------------------------------------------------
+
+// What Everyone may do with the file: Wine keeps a file's permissions as its Unix mode bits and shows
+// them as an access list, whose entry for Everyone is the "others" bits.
+ACCESS_MASK everyonesAccessTo(std::wstring_view file)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(std::wstring{file}.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot read the file's permissions");
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    ::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    ACCESS_MASK allowed = 0;
+    for (DWORD index = 0; dacl && index < dacl->AceCount; ++index) {
+        void* entry = nullptr;
+        if (!::GetAce(dacl, index, &entry)) continue;
+        const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && ::EqualSid(const_cast<DWORD*>(&ace->SidStart), everyone))
+            allowed |= ace->Mask;
+    }
+    ::FreeSid(everyone);
+    ::LocalFree(descriptor);
+    return allowed;
+}
+
+// An installer's grant on the settings, so that the game may save them: Everyone may change the file.
+void letEveryoneChange(std::wstring_view file)
+{
+    PACL dacl = nullptr;
+    ULONG size = 0;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;FA;;;WD)(A;;FA;;;BA)", SDDL_REVISION_1,
+                                                                       &descriptor, &size));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    const DWORD set = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(std::wstring{file}.c_str()), SE_FILE_OBJECT,
+                                              DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    ::LocalFree(descriptor);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_TRUE(everyonesAccessTo(file) & FILE_WRITE_DATA) << "the grant did not take";
+}
+
+TEST_P(EitherCopy, TheReplacedSettingsKeepTheirPermissions)
+{
+    writeBytes(Settings, "fine");
+    writeBytes(Preset, "rain");
+    ASSERT_NO_FATAL_FAILURE(letEveryoneChange(Settings));
+    copy(Preset, Settings);
+    EXPECT_EQ(fileContent(Settings), "rain");
+    EXPECT_TRUE(everyonesAccessTo(Settings) & FILE_WRITE_DATA) << "the grant on the old settings was lost";
+    EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
+}
+
+// Where there were no settings, the new file has what the folder gives a new file, as any other: a
+// grant on the preset is not carried over.
+TEST_P(EitherCopy, NewSettingsHaveThePermissionsOfANewFile)
+{
+    writeBytes(Preset, "rain");
+    ASSERT_NO_FATAL_FAILURE(letEveryoneChange(Preset));
+    writeBytes(L"another.new", "x");
+    copy(Preset, Settings);
+    EXPECT_EQ(everyonesAccessTo(Settings), everyonesAccessTo(L"another.new"));
+    EXPECT_FALSE(everyonesAccessTo(Settings) & FILE_WRITE_DATA);
+}
+
+// --- a link, for the launcher with administrator rights ---------------------------------------------
+
+// Whoever may change the game's folder could make it lead anywhere, into a folder only administrators
+// may write. The copy inside a folder refuses a folder that is a link. (Wine shows a link only as a
+// Unix symbolic link to a folder; Windows' junctions, and links to the preset, only Windows shows.)
+TEST_F(FileCopy, InAFolderThatIsALinkIsRefusedAndChangesNothing)
+{
+    const TemporaryFolder onTheUnixSide{L"nimbora-link", L"Z:\\tmp"};
+    const fs::path elsewhere = onTheUnixSide / L"elsewhere";
+    fs::create_directory(elsewhere);
+    writeBytes(elsewhere / Preset, "rain");
+    writeBytes(elsewhere / Settings, "someone else's settings");
+    const fs::path link = onTheUnixSide / L"game";
+    const xdisplay::SymbolicLink linked{elsewhere, link};
+    ASSERT_TRUE(fs::exists(link / Preset)) << "no link was made";
+    try {
+        platform.copyFileInFolder(link.wstring(), Preset, Settings);
+        ADD_FAILURE() << "the copy went through the link";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.operation(), Operation::EnterFolder);
+        EXPECT_EQ(error.code(), errors::LinkRefused);
+    }
+    EXPECT_EQ(fileContent(elsewhere / Settings), "someone else's settings");
+    EXPECT_EQ(entriesOf(elsewhere), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
 }
 
 TEST(FileCopyNames, WorksInAFolderWithSpacesAndNonAsciiLetters)
@@ -217,7 +338,8 @@ TEST_P(FileCopyIntoUnwritableFolder, ReportsTheSettingsKeepsThemAndLeavesNothing
         EXPECT_NE(std::ranges::find(folder.codes, error.code()), folder.codes.end()) << "error " << error.code();
         EXPECT_EQ(fs::path(error.fullPath()), game / Settings);
         const std::wstring report = errorReportText(error, L"switch to Rain");
-        EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because " + std::wstring{folder.reason})) << narrow(report);
+        const std::wstring reason = error.code() == ERROR_WRITE_PROTECT ? L"the game's disk can't be written." : folder.reason;
+        EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because " + reason)) << narrow(report);
         EXPECT_NE(report.find((game / Settings).wstring()), std::wstring::npos) << narrow(report);
     }
     EXPECT_EQ(fileContent(game / Settings), "old settings");

@@ -1,4 +1,3 @@
-#include "platform/Elevation.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/StandInGame.h"
@@ -116,25 +115,6 @@ TEST_F(ProgramStart, ThroughTheShellAGameFoundOnlyThroughPathIsNotStarted)
         EXPECT_EQ(fs::path(error.fullPath()), folder() / L"fifa.exe");
     }
     EXPECT_TRUE(readGameStarts(elsewhere.path()).empty());
-}
-
-// The launcher asks for administrator rights by starting itself again through the shell ("Run as
-// administrator"), told its weather and folder on the command line, and waits for it from a command
-// line of its own. Here the stand-in game takes the launcher's place, to say how it was started.
-TEST_F(ProgramStart, WithAdministratorRightsAProgramStartsInTheFolderGivenWithItsArgumentsAndIsWaitedFor)
-{
-    const TemporaryFolder game{L"nimbora-game folder"};
-    installStandInGame(game.path());
-    Shell shell;
-    const auto ended = runAsAdministrator(shell, (game / L"fifa.exe").wstring(), LR"(rain /folder "C:\Games")",
-                                          game.path().wstring(), nullptr, true);
-    ASSERT_TRUE(ended) << "Wine declined";
-    EXPECT_EQ(*ended, 0u);
-    const auto starts = readGameStarts(game.path());  // ended, so its record is written
-    ASSERT_EQ(starts.size(), 1u) << "it did not start in the folder given";
-    EXPECT_EQ(fs::path(starts[0].directory), game.path());
-    EXPECT_TRUE(starts[0].commandLine.ends_with(R"( rain /folder "C:\Games")")) << starts[0].commandLine;
-    EXPECT_TRUE(readGameStarts(folder()).empty()) << "it started in the working folder";
 }
 
 } // namespace

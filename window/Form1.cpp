@@ -383,7 +383,7 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         runCommand(platform_, L"fit the launcher to the screen", [&] { lookAgainAtTheScreen(); });
         return 0;
     case WM_GETMINMAXINFO: onGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
-    case WM_DESTROY: ::PostQuitMessage(0); return 0;
+    case WM_DESTROY: ::PostQuitMessage(exitCode_); return 0;
     }
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
@@ -482,9 +482,16 @@ void Form1::onCommand(int controlId, int notification)
 
 void Form1::chooseWeather(WeatherPreset preset)
 {
-    // The window stays open whatever a launcher started with rights makes of the weather: it is not waited for.
-    if (launchAskingForRights(platform_, preset, false).kind == LaunchOutcome::Kind::Declined)
-        showNothingChanged(platform_, preset);
+    const LaunchOutcome outcome = launchAskingForRights(platform_, preset);
+    switch (outcome.kind) {
+    case LaunchOutcome::Kind::Launched: break;
+    case LaunchOutcome::Kind::Declined: showNothingChanged(platform_, preset); break;
+    case LaunchOutcome::Kind::WriterFailed:
+        // The launcher with rights reported why; as after a report of this one's own, the launcher ends.
+        exitCode_ = static_cast<int>(outcome.exitCode);
+        ::DestroyWindow(window_);
+        break;
+    }
 }
 
 void Form1::Command1_Click() { ShowAboutMessage(platform_); }

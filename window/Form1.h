@@ -84,6 +84,7 @@ private:
     RECT openedAt_{};          // where the window opened
     RECT openedInWorkArea_{};  // and the work area it opened in
     int lateScreenLooks_ = 0;  // how often it has looked for a screen known late
+    int exitCode_ = 0;  // the process's, once the window is closed
 };
 
 // Runs one command of the user's. A failure ends it at once: the platform reports the error and

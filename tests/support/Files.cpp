@@ -50,9 +50,9 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds limit)
     return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(limit.count()) * timeScale()));
 }
 
-TemporaryFolder::TemporaryFolder(std::wstring_view nameHint)
+TemporaryFolder::TemporaryFolder(std::wstring_view nameHint, const fs::path& parent)
 {
-    const fs::path base = fs::temp_directory_path();
+    const fs::path base = parent.empty() ? fs::temp_directory_path() : parent;
     for (unsigned attempt = 0;; ++attempt) {
         fs::path candidate = base / (std::wstring{nameHint} + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                      std::to_wstring(::GetTickCount()) + L"-" + std::to_wstring(attempt));

@@ -43,10 +43,11 @@ std::vector<Row> repetitions(std::vector<Row> rows)
     return rows;
 }
 
-// A new empty folder under the system's temporary folder, removed with everything in it.
+// A new empty folder under the system's temporary folder (or under `parent`), removed with
+// everything in it.
 class TemporaryFolder {
 public:
-    explicit TemporaryFolder(std::wstring_view nameHint = L"nimbora-test");
+    explicit TemporaryFolder(std::wstring_view nameHint = L"nimbora-test", const fs::path& parent = {});
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
     ~TemporaryFolder();

@@ -21,9 +21,11 @@ public:
 
     std::wstring folder = L"C:\\Program Files\\FIFA 11 Demo";
     std::optional<std::wstring> redirected;  // where the settings' redirected copy is, if anywhere
+    std::optional<std::uint32_t> redirectedCopyFailsWith;
     AdministratorRights rights = AdministratorRights::Held;
-    // What asking for administrator rights gives: the user's answer (nothing: declined) and, if waited
-    // for, how the launcher with rights ended; or an error of Windows's own.
+    std::wstring folderForAdministrators;  // empty: the folder as it is
+    // What asking for administrator rights gives: the user's answer (nothing: declined) and how the
+    // launcher with rights ended; or an error of Windows's own.
     std::optional<std::uint32_t> launcherWithRightsEnds = 0;
     std::optional<std::uint32_t> askingFailsWith;
     std::optional<std::uint32_t> shellStartFailsWith;
@@ -31,6 +33,15 @@ public:
     void copyFile(std::wstring_view source, std::wstring_view destination) override
     {
         calls.push_back(L"copy " + std::wstring{source} + L" -> " + std::wstring{destination});
+        if (redirectedCopyFailsWith && redirected == destination)
+            throw PlatformError{*redirectedCopyFailsWith, Operation::WriteDestination, std::wstring{destination},
+                                std::wstring{destination}, {}, L"No."};
+        if ((failing == Operation::WriteDestination || failing == Operation::ReplaceDestination) && redirected != destination)
+            throw errorFor(*failing, destination);
+    }
+    void copyFileInFolder(std::wstring_view in, std::wstring_view source, std::wstring_view destination) override
+    {
+        calls.push_back(L"copy " + std::wstring{source} + L" -> " + std::wstring{destination} + L" in " + std::wstring{in});
         if (failing == Operation::WriteDestination || failing == Operation::ReplaceDestination)
             throw errorFor(*failing, destination);
     }
@@ -55,15 +66,15 @@ public:
         folder = entered;
     }
     std::optional<std::wstring> redirectedCopyOf(std::wstring_view) override { return redirected; }
-    AdministratorRights administratorRightsIn(std::wstring_view) override { return rights; }
-    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view in,
-                                                            bool waitForIt) override
+    RightsInFolder administratorRightsIn(std::wstring_view in) override
     {
-        calls.push_back(L"run with rights: " + std::wstring{arguments} + L" in " + std::wstring{in} +
-                        (waitForIt ? L", waited for" : L""));
-        if (askingFailsWith) throw PlatformError{*askingFailsWith, Operation::StartProgram, L"launcher", L"", {}, L"No."};
-        if (!launcherWithRightsEnds) return std::nullopt;
-        return waitForIt ? *launcherWithRightsEnds : 0;
+        return {rights, folderForAdministrators.empty() ? std::wstring{in} : folderForAdministrators};
+    }
+    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view in) override
+    {
+        calls.push_back(L"run with rights: " + std::wstring{arguments} + L" in " + std::wstring{in});
+        if (askingFailsWith) throw PlatformError{*askingFailsWith, Operation::AskForRights, L"launcher", L"", {}, L"No."};
+        return launcherWithRightsEnds;
     }
     int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override
     {

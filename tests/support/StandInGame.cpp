@@ -40,6 +40,7 @@ std::vector<GameStart> readGameStarts(const fs::path& folder)
             const std::string key = field.substr(0, equals);
             const std::string value = equals == std::string::npos ? "" : field.substr(equals + 1);
             if (key == "pid") start.processId = std::stoul(value);
+            else if (key == "parent") start.parentProcessId = std::stoull(value);
             else if (key == "startedAt") start.startedAt = std::stoll(value);
             else if (key == "commandLine") start.commandLine = value;
             else if (key == "show") start.showMode = value;

@@ -11,6 +11,7 @@ namespace nimbora::test {
 // How one copy of the stand-in game was started, as it recorded it.
 struct GameStart {
     unsigned long processId = 0;
+    unsigned long long parentProcessId = 0;  // the process that started it
     long long startedAt = 0;  // QueryPerformanceCounter as the game began to run
     std::string commandLine;
     std::string showMode;  // a number, or "default" when none was given

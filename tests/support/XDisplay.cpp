@@ -57,6 +57,55 @@ std::string run(const std::string& shellCommand)
     return printed;
 }
 
+std::string unixPathOf(const fs::path& file)
+{
+    const std::wstring path = file.wstring();
+    if (path.size() < 3 || (path[0] != L'Z' && path[0] != L'z') || path[1] != L':' || path[2] != L'\\')
+        throw std::runtime_error("not a path under Z:, the Unix root: " + narrow(path));
+    std::string unixPath = narrow(path.substr(2));
+    for (char& c : unixPath)
+        if (c == '\\') c = '/';
+    return unixPath;
+}
+
+SymbolicLink::SymbolicLink(const fs::path& target, fs::path link) : link_(std::move(link))
+{
+    run("ln -s '" + unixPathOf(target) + "' '" + unixPathOf(link_) + "'");
+}
+
+SymbolicLink::~SymbolicLink()
+{
+    try {
+        run("rm -f '" + unixPathOf(link_) + "'");
+    } catch (const std::exception&) {
+        // Left in a temporary folder; a test's end cannot do more.
+    }
+}
+
+namespace {
+std::string winePrefix()
+{
+    wchar_t prefix[4096] = {};
+    if (!::GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096)) throw std::runtime_error("no WINEPREFIX to map a drive in");
+    return narrow(prefix);
+}
+} // namespace
+
+DriveLetter::DriveLetter(wchar_t letter, const fs::path& folder)
+    : letter_(letter), device_(winePrefix() + "/dosdevices/" + static_cast<char>(letter | 0x20) + ":")
+{
+    run("ln -sfn '" + unixPathOf(folder) + "' '" + device_ + "'");
+}
+
+DriveLetter::~DriveLetter()
+{
+    try {
+        run("rm -f '" + device_ + "'");
+    } catch (const std::exception&) {
+        // A drive left in a test prefix leads to a folder that is gone, and is made anew by the next run.
+    }
+}
+
 RECT screen()
 {
     long width = 0, height = 0;

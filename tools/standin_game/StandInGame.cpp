@@ -1,12 +1,15 @@
 // A stand-in for the game. It appends one line to "game-starts.log" beside its own file, telling
-// how it was started: its process id, when it began to run, its command line, the show mode it
-// was given, its working directory and the settings it found in "rna.ini", on one line. Tests
+// how it was started: its process id and that of the process that started it, when it began to
+// run, its command line, the show mode it was given, its working directory and the settings it
+// found in "rna.ini", on one line. Tests
 // and the benchmark read that line. With the environment variable NIMBORA_DEMO_GAME set it then
 // shows a window with those settings, as the game would show itself; otherwise it ends at once.
 
 #include "platform/UniqueHandle.h"
 
 #include <windows.h>
+
+#include <winternl.h>
 
 #include <string>
 
@@ -67,9 +70,23 @@ std::string showMode()
     return std::to_string(startup.wShowWindow);
 }
 
+// The process that started this one, as Windows keeps it (NtQueryInformationProcess, the documented
+// way to ask); 0 where it does not say.
+unsigned long long parentProcessId()
+{
+    using Query = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION information{};
+    if (!query || query(::GetCurrentProcess(), ProcessBasicInformation, &information, sizeof information, nullptr) < 0)
+        return 0;
+    return information.InheritedFromUniqueProcessId;
+}
+
 std::string startRecord(long long startedAt, const std::string& settings)
 {
-    return "pid=" + std::to_string(::GetCurrentProcessId()) + "\tstartedAt=" + std::to_string(startedAt) +
+    return "pid=" + std::to_string(::GetCurrentProcessId()) + "\tparent=" + std::to_string(parentProcessId()) +
+           "\tstartedAt=" + std::to_string(startedAt) +
            "\tcommandLine=" + toUtf8(::GetCommandLineW()) +
            "\tshow=" + showMode() + "\tdirectory=" + toUtf8(currentDirectory()) + "\tsettings=" + onOneLine(settings) +
            "\r\n";

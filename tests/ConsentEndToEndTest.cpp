@@ -1,0 +1,204 @@
+// Asking for administrator rights, as far as Wine can show it. Wine starts every program with an
+// administrator's rights and runs "Run as administrator" as an ordinary start, so two answers are
+// Windows' own here, faked: that the game's folder refuses the player, and that Windows may ask. The
+// rest is real: the launcher itself started through the shell to write the settings, the game
+// started after it, and the window the prompt comes up over.
+
+#include "launch/Consent.h"
+#include "platform/Elevation.h"
+#include "platform/UniqueHandle.h"
+#include "platform/Win32Platform.h"
+#include "tests/support/LauncherDriver.h"
+#include "tests/support/StandInGame.h"
+#include "tests/support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+namespace nimbora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string RainPreset = "[Weather]\r\nType=Rain\r\n";
+const std::string OldSettings = "[Weather]\r\nType=Old\r\n";
+
+// The platform of a player whose game folder Windows protects: the first write of the settings is
+// refused, as under Program Files, and Windows may ask for rights. Everything else is Windows' (Wine's).
+class ProtectedFolderPlatform : public Win32Platform {
+public:
+    ProtectedFolderPlatform() : Win32Platform{L"Nimbora 11 demo"} {}
+
+    std::vector<std::wstring> askedWithRights;
+
+    void copyFile(std::wstring_view source, std::wstring_view destination) override
+    {
+        if (destination == L"rna.ini" && !refused_) {
+            refused_ = true;
+            throw PlatformError{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", fullPath(L"rna.ini"), {},
+                                L"Access is denied."};
+        }
+        Win32Platform::copyFile(source, destination);
+    }
+    RightsInFolder administratorRightsIn(std::wstring_view folder) override
+    {
+        return {AdministratorRights::Askable, Win32Platform::administratorRightsIn(folder).folderForAdministrators};
+    }
+    // The launcher itself, not this test program, is the one started with rights.
+    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view folder) override
+    {
+        askedWithRights.emplace_back(arguments);
+        Shell shell;
+        return runAsAdministrator(shell, launcherPath().wstring(), arguments, folder, nullptr);
+    }
+
+private:
+    static std::wstring fullPath(const wchar_t* name) { return (fs::current_path() / name).wstring(); }
+    bool refused_ = false;
+};
+
+class AskingForRights : public InFreshFolder {
+protected:
+    AskingForRights()
+    {
+        writeBytes(L"rain.weather", RainPreset);
+        writeBytes(L"rna.ini", OldSettings);
+        installStandInGame(folder());
+    }
+};
+
+TEST_F(AskingForRights, OnlyTheWriteHasRightsAndTheGameIsStartedByTheLauncherThatAsked)
+{
+    ProtectedFolderPlatform platform;
+    EXPECT_EQ(launchAskingForRights(platform, WeatherPreset::Rain).kind, LaunchOutcome::Kind::Launched);
+    ASSERT_EQ(platform.askedWithRights.size(), 1u) << "one choice, one consent";
+    EXPECT_NE(platform.askedWithRights[0].find(L" /settings-only"), std::wstring::npos);
+    EXPECT_EQ(fileContent(L"rna.ini"), RainPreset) << "the launcher with rights did not write the settings";
+    const auto starts = waitForGameStarts(folder(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the game was not started";
+    EXPECT_EQ(starts[0].parentProcessId, ::GetCurrentProcessId()) << "the game was started by another process";
+    EXPECT_EQ(starts[0].showMode, "3");
+    EXPECT_EQ(starts[0].settings, asRecorded(RainPreset));
+    EXPECT_EQ(entriesOf(folder()),
+              (std::set<std::wstring>{L"rain.weather", L"rna.ini", L"fifa.exe", L"game-starts.log"}));
+}
+
+// "Run as administrator" starts the program in the folder given, with its arguments, and is waited
+// for. Here the stand-in game takes the launcher's place, to say how it was started.
+TEST(RunAsAdministrator, StartsTheProgramInTheFolderGivenWithItsArgumentsAndWaitsForIt)
+{
+    const TemporaryFolder game{L"nimbora-game folder"};
+    const TemporaryFolder working;
+    installStandInGame(game.path());
+    Shell shell;
+    const auto ended = runAsAdministrator(shell, (game / L"fifa.exe").wstring(), LR"(rain /folder "C:\Games")",
+                                          game.path().wstring(), nullptr);
+    ASSERT_TRUE(ended) << "Wine declined";
+    EXPECT_EQ(*ended, 0u);
+    const auto starts = readGameStarts(game.path());  // ended, so its record is written
+    ASSERT_EQ(starts.size(), 1u) << "it did not start in the folder given";
+    EXPECT_EQ(fs::path(starts[0].directory), game.path());
+    EXPECT_TRUE(starts[0].commandLine.ends_with(R"( rain /folder "C:\Games")")) << starts[0].commandLine;
+}
+
+// --- the window the prompt comes up over -------------------------------------------------------------
+
+// The shell as the launcher sees it, with what it is asked written down: which window owns the
+// prompt, and whether that window is in front at the moment Windows would show the prompt.
+class WatchingShell : public Shell {
+public:
+    HWND owner = nullptr;
+    bool ownerInFront = false;
+    bool ownerVisible = false;
+    DWORD ownerProcess = 0;
+    std::function<HANDLE()> startedProcess;  // none: the player declines
+
+    bool execute(SHELLEXECUTEINFOW& request) override
+    {
+        owner = request.hwnd;
+        ownerInFront = ::GetForegroundWindow() == owner;
+        ownerVisible = ::IsWindowVisible(owner) != FALSE;
+        ::GetWindowThreadProcessId(owner, &ownerProcess);
+        if (!startedProcess) {
+            ::SetLastError(ERROR_CANCELLED);
+            return false;
+        }
+        request.hProcess = startedProcess();
+        return true;
+    }
+};
+
+TEST(PromptOwner, FromACommandLineThePromptComesUpOverAWindowOfItsOwnInFront)
+{
+    WatchingShell shell;
+    EXPECT_FALSE(runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", nullptr)) << "declined";
+    ASSERT_TRUE(shell.owner) << "no owner: Windows would show the prompt as a flashing taskbar button";
+    EXPECT_EQ(shell.ownerProcess, ::GetCurrentProcessId());
+    EXPECT_TRUE(shell.ownerVisible);
+    EXPECT_TRUE(shell.ownerInFront);
+    EXPECT_FALSE(::IsWindow(shell.owner)) << "the window made for the prompt outlives it";
+}
+
+TEST(PromptOwner, FromTheWindowThePromptComesUpOverItBroughtToTheFront)
+{
+    const HWND launcherWindow = ::CreateWindowExW(0, L"Static", L"the launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                                  300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(launcherWindow);
+    {
+        const WindowInFront another;
+        WatchingShell shell;
+        runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", launcherWindow);
+        EXPECT_EQ(shell.owner, launcherWindow);
+        EXPECT_TRUE(shell.ownerInFront) << "the prompt would come up behind another program";
+    }
+    ::DestroyWindow(launcherWindow);
+}
+
+// While the launcher with rights writes the settings (or shows its report), the window goes on
+// drawing itself and answering, but takes no input: no second weather, no second prompt.
+TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
+{
+    const TemporaryFolder game{L"nimbora-game"};
+    installStandInGame(game.path());
+    const HWND launcherWindow = ::CreateWindowExW(0, L"Static", L"the launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                                  300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(launcherWindow);
+    // The stand-in keeps running with this set, until it is ended.
+    const ScopedEnvironmentVariable staysOpen{L"NIMBORA_DEMO_GAME", L"1"};
+    ProcessGroup group;
+    std::atomic<HANDLE> running = nullptr;
+    WatchingShell shell;
+    shell.startedProcess = [&] {
+        const PROCESS_INFORMATION started = group.start(game / L"fifa.exe", game.path());
+        ::CloseHandle(started.hThread);
+        HANDLE forTheLauncher = nullptr;
+        ::DuplicateHandle(::GetCurrentProcess(), started.hProcess, ::GetCurrentProcess(), &forTheLauncher, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS);
+        running = started.hProcess;
+        return forTheLauncher;
+    };
+    std::atomic<bool> answeredWhileDisabled = false;
+    std::thread watcher([&] {
+        const bool seen = waitUntil([&] { return running && !::IsWindowEnabled(launcherWindow); });
+        DWORD_PTR ignored = 0;
+        answeredWhileDisabled = seen && ::SendMessageTimeoutW(launcherWindow, WM_NULL, 0, 0, SMTO_NORMAL,
+                                                              static_cast<UINT>(scaled(20s).count()), &ignored);
+        // The launcher with rights ends.
+        waitUntil([&] { return running != nullptr; });
+        ::TerminateProcess(running, 7);
+    });
+    const auto ended = runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", launcherWindow);
+    watcher.join();
+    EXPECT_EQ(ended, 7u) << "not waited for until it ended";
+    EXPECT_TRUE(answeredWhileDisabled) << "the window did not answer, or took input, while it waited";
+    EXPECT_TRUE(::IsWindowEnabled(launcherWindow)) << "the window takes no input after the wait";
+    if (running) ::CloseHandle(running.load());
+    ::DestroyWindow(launcherWindow);
+}
+
+} // namespace
+} // namespace nimbora::test
