@@ -41,7 +41,8 @@ start_display() {  # WIDTHxHEIGHT [X,Y,WIDTH,HEIGHT]
     # program ends.
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
     xvfb_pid=$!
-    for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
+    # It says its display once it takes connections: at once on an ordinary machine, 30 s is a hang.
+    for _ in $(seq $((300 * ${NIMBORA_TIME_SCALE:-1}))); do [ -s "$display_file" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$display_file")"
     rm -f "$display_file"
     [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start"; return 1; }

@@ -16,7 +16,7 @@ namespace nimbora::test {
 namespace fs = std::filesystem;
 
 // How many times slower than an ordinary machine this one is now: NIMBORA_TIME_SCALE, 1 when unset.
-// ./dev and the emulated machine measure it before the tests (tests/time-scale.sh), and every wait of
+// ./dev and the emulated machine measure it before the tests (tools/wine-session.sh), and every wait of
 // the tests is stretched by it. A wait's limit guards against a hang; it never measures speed.
 double timeScale();
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
