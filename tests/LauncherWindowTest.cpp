@@ -322,13 +322,25 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
 // settings or the new ones, and no file of its own: the new copy goes with its process. The preset
 // is large, so that the copy takes tens of milliseconds, and the launcher is ended once its new
 // file has its first bytes, and so is marked for deletion (tests/CopyEndedFromOutsideTest.cpp ends
-// copies at exact points of them). This is a race against the copy: on a loaded machine the copy
-// may be over before the test sees its file, and then the launcher is started and ended again.
+// copies at exact points of them). It is ended only while most of the copy is still to come: near
+// its end, a test held up on a loaded machine could end it in the one instant that no order of
+// calls closes, between lifting the mark and the rename (platform/AtomicFileCopy.cpp), which would
+// leave the whole copy. This is a race against the copy: where the test sees it too late, the
+// launch is let finish, and the launcher is started again.
 TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
 {
-    constexpr int Tries = 5;
+    constexpr int Tries = 8;
     const std::string largeRain = RainPreset + patternBytes(24 * 1024 * 1024, 9);
     writeBytes(game / L"rain.weather", largeRain);
+    const std::set<std::wstring> gameFiles{L"fine.weather", L"rain.weather", L"snow.weather", L"fifa.exe", L"rna.ini"};
+    // Once the game has run its first line (seconds after its start on a slow machine), the launch is
+    // over: the folder holds the game's files and the game's record.
+    const auto expectOnlyTheGameFilesAfterTheLaunch = [&](const char* whatHappened) {
+        EXPECT_EQ(waitForGameStarts(game.path(), 1).size(), 1u) << whatHappened << ", and the game never ran";
+        auto withTheRecord = gameFiles;
+        withTheRecord.insert(L"game-starts.log");
+        EXPECT_EQ(entries(), withTheRecord) << whatHappened;
+    };
     for (int attempt = 1; attempt <= Tries; ++attempt) {
         SCOPED_TRACE("try " + std::to_string(attempt));
         launcher.reset();  // and the games it started
@@ -342,15 +354,26 @@ TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
             written = newSettingsCopySize(game.path());
             return (written && *written > 0) || launcher->programsStarted() > 0;
         }, 20s, 1ms)) << "the click did not start a copy";
-        ASSERT_TRUE(launcher->end()) << "the launcher did not end";
 
+        if (!written || *written > largeRain.size() / 2) {
+            // Too late: the launch is let finish, copy and all.
+            expectOnlyTheGameFilesAfterTheLaunch("the launch was let finish");
+            continue;
+        }
+        SCOPED_TRACE("ended with " + std::to_string(*written) + " of " + std::to_string(largeRain.size()) +
+                     " bytes copied");
+        ASSERT_TRUE(launcher->end()) << "the launcher did not end";
         const std::string settings = fileContent(game / L"rna.ini");
         EXPECT_TRUE(settings == OldSettings || settings == largeRain)
             << "rna.ini is neither the old file nor the new one: " << settings.size() << " bytes";
-        std::set<std::wstring> gameFiles{L"fine.weather", L"rain.weather", L"snow.weather", L"fifa.exe", L"rna.ini"};
-        if (launcher->programsStarted() > 0) gameFiles.insert(L"game-starts.log");
+        if (launcher->programsStarted() > 0) {
+            // Held up on a loaded machine, the test saw the copy under way but ended the launcher
+            // only after its launch.
+            expectOnlyTheGameFilesAfterTheLaunch("the launcher was ended after its launch");
+            continue;
+        }
         EXPECT_EQ(entries(), gameFiles);
-        if (written && *written < largeRain.size()) return;
+        return;
     }
     ADD_FAILURE() << "in " << Tries << " tries the copy was over before the launcher was ended: this tested nothing";
 }
