@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,11 +17,18 @@ struct UnixFile {
     fs::path windowsPath() const { return fs::path{L"Z:\\"} / fs::path{unixPath}.relative_path(); }
 };
 
+// Named apart from those of every other test program: a process id is Wine's, one of each Wine
+// session's own, and the tests run in several sessions at once, which share the Unix /tmp.
 UnixFile scratchFile(std::string_view what)
 {
+    static const std::string program = [] {
+        std::random_device random;
+        char name[32];
+        std::snprintf(name, sizeof name, "%08x%08x", random(), random());
+        return std::string{name};
+    }();
     static std::atomic<unsigned> count{0};
-    return {"/tmp/nimbora-x-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(count++) + "." +
-            std::string{what}};
+    return {"/tmp/nimbora-x-" + program + "-" + std::to_string(count++) + "." + std::string{what}};
 }
 
 void removeQuietly(const UnixFile& file)
