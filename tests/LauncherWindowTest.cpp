@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -47,11 +48,35 @@ const int Command3 = layoutOf(L"Command3").id;
 const int Command4 = layoutOf(L"Command4").id;
 const int Label1 = layoutOf(L"Label1").id;
 
-// Whether the X server's keyboard focus is on the X window that shows a window of Wine's.
+// The X window that shows a window of Wine's, 0 where there is none.
+std::uintptr_t xWindowOf(HWND window)
+{
+    return reinterpret_cast<std::uintptr_t>(::GetPropW(window, L"__wine_x11_whole_window"));
+}
+
+// Whether the X server's keyboard focus is on the X window that shows a window of Wine's. Asked of the
+// X server itself (-f): xdotool otherwise walks up from that window to one a window manager marked,
+// and with none here, a window closed under that walk had it loop for ever.
 bool xFocusIsOn(HWND window)
 {
-    const auto shownBy = reinterpret_cast<std::uintptr_t>(::GetPropW(window, L"__wine_x11_whole_window"));
-    return shownBy != 0 && std::strtoull(xdisplay::run("xdotool getwindowfocus").c_str(), nullptr, 10) == shownBy;
+    const std::uintptr_t shownBy = xWindowOf(window);
+    return shownBy != 0 && std::strtoull(xdisplay::run("xdotool getwindowfocus -f").c_str(), nullptr, 10) == shownBy;
+}
+
+// Whether the X window that shows `upper` lies above the one that shows `lower` on the X screen.
+bool xStackedAbove(HWND upper, HWND lower)
+{
+    const auto listed = [](std::uintptr_t window) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%llx ", static_cast<unsigned long long>(window));
+        return std::string{id};
+    };
+    if (!xWindowOf(upper) || !xWindowOf(lower)) return false;
+    // xwininfo lists the screen's windows from the top of the stack down.
+    const std::string stack = xdisplay::run("xwininfo -root -children");
+    const std::size_t at = stack.find(listed(xWindowOf(upper)));
+    const std::size_t below = stack.find(listed(xWindowOf(lower)));
+    return at != std::string::npos && below != std::string::npos && at < below;
 }
 
 // Has the window's thread wait for its messages twice: Wine's thread reads what the X server told it
@@ -127,6 +152,22 @@ protected:
         if (!waitUntil([&] { return xFocusIsOn(gameWindow); })) return nullptr;
         for (const HWND looking : {gameWindow, window()}) lookAtMessagesTwice(looking);
         return gameWindow;
+    }
+
+    // The launcher brought back in front of the game, ready for keys as a player's launcher is. Taking
+    // the activation, its thread raises its X window, and a pointer left over the launcher (by the
+    // click that started the game, say) then enters it. Wine then takes the state of Alt, Ctrl and Shift
+    // from the X server, which holds none of the keys a test presses, and lets go of them: read
+    // between Alt's press and F4's, that makes Alt+F4 a plain F4. So the keys wait until the X server
+    // shows the launcher above the game and the launcher's thread has read what the server said.
+    // Returns the focus the launcher settled on, or nothing where it never came above the game.
+    HWND launcherBackInFrontOf(HWND gameWindow) const
+    {
+        bringToFront(window());
+        const HWND focus = launcher->settledFocusAfterActivation();
+        if (!waitUntil([&] { return xStackedAbove(window(), gameWindow); })) return nullptr;
+        lookAtMessagesTwice(window());
+        return focus;
     }
 
     // Brings the window to the front and moves the focus from Command1 to Rain with the keyboard.
@@ -282,11 +323,11 @@ TEST_F(Launcher, BackFromTheGameTheFocusIsWhereItWasAndSpaceClicksIt)
     pressKey(VK_SPACE);
     const auto first = waitForGameStarts(game.path(), 1);
     ASSERT_EQ(first.size(), 1u) << "Space did not start the game";
-    ASSERT_TRUE(gameWindowWithTheKeyboard(first[0].processId)) << "the game's window did not take the keyboard";
+    const HWND gameWindow = gameWindowWithTheKeyboard(first[0].processId);
+    ASSERT_TRUE(gameWindow) << "the game's window did not take the keyboard";
 
     // The player comes back to the launcher: Rain still has the focus, and Space clicks it.
-    bringToFront(window());
-    EXPECT_EQ(launcher->settledFocusAfterActivation(), control(Command3)) << "the focus did not come back to Rain";
+    EXPECT_EQ(launcherBackInFrontOf(gameWindow), control(Command3)) << "the focus did not come back to Rain";
     pressKey(VK_SPACE);
     ASSERT_EQ(waitForGameStarts(game.path(), 2).size(), 2u) << "Space did nothing back in the launcher";
     EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
@@ -320,18 +361,18 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
 
 // Ended from outside while it copies (the task manager, a crash), the launcher leaves the old
 // settings or the new ones, and no file of its own: the new copy goes with its process. The preset
-// is large, so that the copy takes tens of milliseconds, and the launcher is ended once its new
-// file has its first bytes, and so is marked for deletion (tests/CopyEndedFromOutsideTest.cpp ends
-// copies at exact points of them). It is ended only while most of the copy is still to come: near
-// its end, a test held up on a loaded machine could end it in the one instant that no order of
-// calls closes, between lifting the mark and the rename (platform/AtomicFileCopy.cpp), which would
-// leave the whole copy. This is a race against the copy: where the test sees it too late, the
-// launch is let finish, and the launcher is started again.
+// is large, so that the copy takes a while, and the launcher is ended once its new file has its
+// first bytes, and so is marked for deletion (tests/CopyEndedFromOutsideTest.cpp ends copies at
+// exact points of them). It is ended only while most of the copy is still to come: near its end, a
+// test held up on a loaded machine could end it in the one instant that no order of calls closes,
+// between lifting the mark and the rename (platform/AtomicFileCopy.cpp), which would leave the whole
+// copy. This is a race against the copy, whose pace is the machine's: where the test sees it too
+// late, the launch is let finish, and the launcher is started again with a preset twice as large.
 TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
 {
     constexpr int Tries = 8;
-    const std::string largeRain = RainPreset + patternBytes(24 * 1024 * 1024, 9);
-    writeBytes(game / L"rain.weather", largeRain);
+    constexpr std::size_t LargestPreset = 192 * 1024 * 1024;
+    std::size_t presetSize = 24 * 1024 * 1024;
     const std::set<std::wstring> gameFiles{L"fine.weather", L"rain.weather", L"snow.weather", L"fifa.exe", L"rna.ini"};
     // Once the game has run its first line (seconds after its start on a slow machine), the launch is
     // over: the folder holds the game's files and the game's record.
@@ -342,10 +383,12 @@ TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
         EXPECT_EQ(entries(), withTheRecord) << whatHappened;
     };
     for (int attempt = 1; attempt <= Tries; ++attempt) {
-        SCOPED_TRACE("try " + std::to_string(attempt));
+        SCOPED_TRACE("try " + std::to_string(attempt) + ", a preset of " + std::to_string(presetSize) + " bytes");
         launcher.reset();  // and the games it started
         std::error_code ignored;
         fs::remove(game / L"game-starts.log", ignored);
+        const std::string largeRain = RainPreset + patternBytes(presetSize, 9);
+        writeBytes(game / L"rain.weather", largeRain);
         writeBytes(game / L"rna.ini", OldSettings);
         start();
         clickCentreOf(control(Command3));
@@ -358,10 +401,10 @@ TEST_F(Launcher, EndedWhileItCopiesLeavesOnlyTheGameFiles)
         if (!written || *written > largeRain.size() / 2) {
             // Too late: the launch is let finish, copy and all.
             expectOnlyTheGameFilesAfterTheLaunch("the launch was let finish");
+            presetSize = std::min(2 * presetSize, LargestPreset);
             continue;
         }
-        SCOPED_TRACE("ended with " + std::to_string(*written) + " of " + std::to_string(largeRain.size()) +
-                     " bytes copied");
+        SCOPED_TRACE("ended with " + std::to_string(*written) + " bytes copied");
         ASSERT_TRUE(launcher->end()) << "the launcher did not end";
         const std::string settings = fileContent(game / L"rna.ini");
         EXPECT_TRUE(settings == OldSettings || settings == largeRain)
@@ -715,13 +758,15 @@ TEST_F(Launcher, AltF4EndsTheLauncherButNotAStartedGame)
     ASSERT_TRUE(gameProcess) << "the game is not running";
     // The game takes the keyboard as it starts; Alt+F4 is for the launcher only once it is back in
     // front for good, or the game would get it.
-    ASSERT_TRUE(gameWindowWithTheKeyboard(starts[0].processId)) << "the game's window did not take the keyboard";
+    const HWND gameWindow = gameWindowWithTheKeyboard(starts[0].processId);
+    ASSERT_TRUE(gameWindow) << "the game's window did not take the keyboard";
 
-    bringToFront(window());
-    launcher->settledFocusAfterActivation();
+    ASSERT_TRUE(launcherBackInFrontOf(gameWindow)) << "the launcher did not come back above the game";
     pressKey(VK_F4, VK_MENU);
     const auto exitCode = launcher->waitForExit();
-    ASSERT_TRUE(exitCode) << "the launcher did not end";
+    ASSERT_TRUE(exitCode) << "the launcher did not end; the game "
+                          << (::WaitForSingleObject(gameProcess.get(), 0) == WAIT_OBJECT_0 ? "ended" : "runs") << ", "
+                          << (::GetForegroundWindow() == window() ? "the launcher" : "another window") << " in front";
     EXPECT_EQ(*exitCode, 0u);
     EXPECT_EQ(::WaitForSingleObject(gameProcess.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the game ended too";
 }
