@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -360,8 +361,19 @@ DWORD RunningLauncher::handleCount() const
 
 void bringToFront(HWND window)
 {
+    // Asked again while the window is not in front, as a player clicks again: Wine hears of the X
+    // server's focus late, and on a busy machine it gave the activation to the desktop after it was
+    // asked for here (seen where the window in front before had closed).
+    auto asked = std::chrono::steady_clock::now();
     ::SetForegroundWindow(window);
-    waitUntil([&] { return ::GetForegroundWindow() == window; });
+    waitUntil([&] {
+        if (::GetForegroundWindow() == window) return true;
+        if (std::chrono::steady_clock::now() - asked > scaled(std::chrono::seconds(1))) {
+            asked = std::chrono::steady_clock::now();
+            ::SetForegroundWindow(window);
+        }
+        return false;
+    });
 }
 
 void moveMouseTo(POINT screen)
