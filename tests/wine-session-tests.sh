@@ -11,12 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: wine-session-tests.sh TEST_BUILD_FOLDER}
 work=$(mktemp -d /tmp/nimbora-wine-session.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # description, command...
-    local description=$1
-    shift
-    if "$@"; then printf 'ok      %s\n' "$description"; else printf 'FAILED  %s\n' "$description"; failures=$((failures + 1)); fi
-}
+# shellcheck source=support/checks.sh
+source "$here/support/checks.sh"
 
 # --- the stand-ins -------------------------------------------------------------------------------
 
@@ -103,4 +99,4 @@ both_failing_leave_out_both() {
 }
 check "both sessions failing leave out the tests of both, and the rest run" both_failing_leave_out_both
 
-[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
+checks_status

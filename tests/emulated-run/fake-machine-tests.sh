@@ -12,12 +12,8 @@ command -v cpio >/dev/null && command -v dpkg-deb >/dev/null || { echo "cpio or 
 
 work=$(mktemp -d /tmp/nimbora-fake-machine.XXXXXX)
 trap 'pkill -f "$work/" 2>/dev/null; umount "$work/small-cache" "$work/read-only-cache" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-check() {  # description, command...
-    local description=$1
-    shift
-    if "$@"; then printf 'ok      %s\n' "$description"; else printf 'FAILED  %s\n' "$description"; failures=$((failures + 1)); fi
-}
+# shellcheck source=../support/checks.sh
+source "$here/../support/checks.sh"
 
 # --- the stand-ins -------------------------------------------------------------------------------
 
@@ -298,5 +294,5 @@ else
     echo "skipped: the machine's paths (a mount namespace of its own needs root)"
 fi
 
-cat "$work/err"; echo "$failures failed"
-[ $failures -eq 0 ]
+cat "$work/err"
+checks_status
