@@ -35,18 +35,19 @@ if [ "$1" = explorer.exe ]; then
         not-held) echo refused > "$ready" ;;
         *) echo held > "$ready" ;;
     esac
-    # The desktop process lasts as long as its session; a moment is enough here.
-    exec sleep 2
+    # The desktop process lasts as long as its session; some seconds are enough here.
+    exec sleep "$FAKE_DESKTOP_LASTS"
 fi
 # The keeper, asked which screen the session shows.
 [ "$2" = --screen ] && [ "$(sed -n "${try}p" "$FAKE_PLAN")" = right ]
 EOF
 printf '#!/bin/sh\necho "$WINEPREFIX $*" >> "%s"\n' "$work/wineserver-calls" > "$work/bin/wineserver"
 chmod +x "$work/bin/fake-wine" "$work/bin/wineserver"
-export PATH="$work/bin:$PATH" FAKE_PLAN=$work/plan FAKE_TRIES=$work/tries
+scale=${NIMBORA_TIME_SCALE:-1}
+export PATH="$work/bin:$PATH" FAKE_PLAN=$work/plan FAKE_TRIES=$work/tries FAKE_DESKTOP_LASTS=$((5 * scale))
 # shellcheck source=../tools/wine-session.sh
 source "$here/../tools/wine-session.sh"
-wine_session_limit_s=10
+wine_session_limit_s=$((20 * scale))
 
 # --- a session, tried again until it shows the right screen --------------------------------------
 
