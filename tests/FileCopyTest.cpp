@@ -1,4 +1,5 @@
 #include "platform/ErrorReport.h"
+#include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
@@ -12,6 +13,8 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -146,28 +149,48 @@ TEST_P(EitherCopy, SettingsHeldOpenWithoutSharingAreLeftIntact)
     EXPECT_EQ(fileContent(Settings), "in use");
 }
 
+// The copy tries for about a second to replace settings held open; this test lets them go as soon
+// as the copy waits. Held up past that second on a loaded machine, it has seen nothing wrong and
+// tries again.
 TEST_F(FileCopy, SettingsHeldOpenForAMomentAreStillReplaced)
 {
-    writeBytes(Settings, "read by the game");
-    writeBytes(Preset, "rain");
-    HANDLE held = ::CreateFileW(std::wstring{Settings}.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::exception_ptr failure;
-    std::thread copying([&] {
-        try {
-            platform.copyFile(Preset, Settings);
-        } catch (...) {
-            failure = std::current_exception();
+    constexpr int Tries = 5;
+    // Twenty tries fifty milliseconds apart; a sleep may end a tick early.
+    constexpr auto CopyWaitsAtLeast = std::chrono::milliseconds(750);
+    for (int attempt = 1; attempt <= Tries; ++attempt) {
+        SCOPED_TRACE("try " + std::to_string(attempt));
+        writeBytes(Settings, "read by the game");
+        writeBytes(Preset, "rain");
+        UniqueFile held{::CreateFileW(std::wstring{Settings}.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        ASSERT_TRUE(held);
+        std::exception_ptr failure;
+        std::atomic<bool> ended = false;
+        const auto started = std::chrono::steady_clock::now();
+        std::thread copying([&] {
+            try {
+                platform.copyFile(Preset, Settings);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended = true;
+        });
+        // The new copy waits beside the settings while they are held; then they are let go.
+        const bool waitingOrEnded =
+            waitUntil([&] { return ended || entriesOf(folder()).size() > 2; }, std::chrono::seconds(5));
+        held.reset();
+        const auto heldFor = std::chrono::steady_clock::now() - started;
+        copying.join();
+        EXPECT_TRUE(waitingOrEnded) << "the copy neither waited beside the settings nor ended";
+        if (failure && heldFor >= CopyWaitsAtLeast) {
+            EXPECT_EQ(fileContent(Settings), "read by the game") << "the copy gave up and left other settings";
+            continue;
         }
-    });
-    // The new copy waits beside the settings while they are held; then they are let go.
-    const bool waiting = waitUntil([&] { return entriesOf(folder()).size() > 2; }, std::chrono::seconds(5));
-    ::CloseHandle(held);
-    copying.join();
-    EXPECT_TRUE(waiting) << "the copy did not wait for the settings";
-    EXPECT_FALSE(failure) << "the copy gave up while the settings were held for a moment";
-    EXPECT_EQ(fileContent(Settings), "rain");
-    EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
+        EXPECT_FALSE(failure) << "the copy gave up while the settings were held for a moment, or did not wait";
+        EXPECT_EQ(fileContent(Settings), "rain");
+        EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
+        return;
+    }
+    FAIL() << "held up past the copy's wait in every try";
 }
 
 TEST_P(EitherCopy, SettingsThatAreAFolderAreLeftIntact)

@@ -335,28 +335,55 @@ TEST_F(Launcher, BackFromTheGameTheFocusIsWhereItWasAndSpaceClicksIt)
 
 // The settings are in place before the game starts. To see it, the test holds the settings file
 // open for a moment while the launcher tries to put the new one in place (the launcher waits for
-// a file held for a moment): a game started before that would find the old settings.
+// a file held for a moment): no game may be started while it is held, and the game started after
+// finds the new settings. The launcher tries for about a second and then reports the file in use;
+// a test held up past that on a loaded machine has seen nothing wrong, and tries again.
 TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
 {
-    writeBytes(game / L"rna.ini", OldSettings);
-    start();
-    UniqueFile held{::CreateFileW((game / L"rna.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  0, nullptr)};
-    ASSERT_TRUE(held);
-    clickCentreOf(control(Command3));
-    // The new copy lies beside the settings while the launcher waits to put it in place.
-    ASSERT_TRUE(waitUntil([&] {
-        return std::ranges::any_of(entries(), [](const std::wstring& name) { return name.ends_with(L".tmp"); });
-    })) << "the launcher never tried to put its copy in place";
-    // Not a wait for something to happen but how long the file stays held: long enough for a game
-    // started too early to read it, short enough for the launcher, which gives up after a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    held.reset();
+    constexpr int Tries = 5;
+    // How long the file stays held once the launcher waits for it: long enough for a game started
+    // too early to be seen, well within the launcher's patience.
+    constexpr auto HeldFor = 250ms;
+    // Twenty tries fifty milliseconds apart; a sleep may end a tick early.
+    constexpr auto LauncherWaitsAtLeast = 750ms;
+    for (int attempt = 1; attempt <= Tries; ++attempt) {
+        SCOPED_TRACE("try " + std::to_string(attempt));
+        launcher.reset();
+        writeBytes(game / L"rna.ini", OldSettings);
+        start();
+        UniqueFile held{::CreateFileW((game / L"rna.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr)};
+        ASSERT_TRUE(held);
+        const auto clicked = std::chrono::steady_clock::now();
+        clickCentreOf(control(Command3));
+        // The new copy lies beside the settings while the launcher waits to put it in place.
+        ASSERT_TRUE(waitUntil([&] {
+            return launcher->hasMessageBox() ||
+                   std::ranges::any_of(entries(), [](const std::wstring& name) { return name.ends_with(L".tmp"); });
+        })) << "the launcher never tried to put its copy in place";
+        if (!launcher->hasMessageBox()) std::this_thread::sleep_for(HeldFor);
+        const std::size_t startedWhileHeld = launcher->programsStarted();
+        held.reset();
+        const auto heldSinceTheClick =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
+        EXPECT_EQ(startedWhileHeld, 0u) << "the game was started before its settings were in place";
 
-    const auto starts = waitForGameStarts(game.path(), 1);
-    ASSERT_EQ(starts.size(), 1u) << "the game did not start; the launcher "
-                                 << (launcher->hasMessageBox() ? "reports an error" : "shows nothing");
-    EXPECT_EQ(starts[0].settings, asRecorded(RainPreset)) << "the game started before its settings were in place";
+        ASSERT_TRUE(waitUntil([&] { return launcher->programsStarted() > 0 || launcher->hasMessageBox(); }))
+            << "the launcher neither started the game nor reported an error";
+        if (launcher->hasMessageBox()) {
+            ASSERT_GE(heldSinceTheClick, LauncherWaitsAtLeast)
+                << "the launcher gave up while the settings were held for a moment: "
+                << narrow(windowText(::GetDlgItem(launcher->waitForMessageBox(), 0xFFFF)));
+            EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings) << "the launcher gave up and left other settings";
+            EXPECT_EQ(launcher->programsStarted(), 0u) << "the launcher gave up and started the game all the same";
+            continue;  // held up here longer than the launcher waits
+        }
+        const auto starts = waitForGameStarts(game.path(), 1);
+        ASSERT_EQ(starts.size(), 1u) << "the game did not run";
+        EXPECT_EQ(starts[0].settings, asRecorded(RainPreset)) << "the game started before its settings were in place";
+        return;
+    }
+    FAIL() << "held up past the launcher's wait in every try";
 }
 
 // Ended from outside while it copies (the task manager, a crash), the launcher leaves the old
