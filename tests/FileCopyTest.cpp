@@ -155,8 +155,6 @@ TEST_P(EitherCopy, SettingsHeldOpenWithoutSharingAreLeftIntact)
 TEST_F(FileCopy, SettingsHeldOpenForAMomentAreStillReplaced)
 {
     constexpr int Tries = 5;
-    // Twenty tries fifty milliseconds apart; a sleep may end a tick early.
-    constexpr auto CopyWaitsAtLeast = std::chrono::milliseconds(750);
     for (int attempt = 1; attempt <= Tries; ++attempt) {
         SCOPED_TRACE("try " + std::to_string(attempt));
         writeBytes(Settings, "read by the game");
@@ -181,7 +179,7 @@ TEST_F(FileCopy, SettingsHeldOpenForAMomentAreStillReplaced)
         const auto heldFor = std::chrono::steady_clock::now() - started;
         copying.join();
         EXPECT_TRUE(waitingOrEnded) << "the copy neither waited beside the settings nor ended";
-        if (failure && heldFor >= CopyWaitsAtLeast) {
+        if (failure && heldFor >= CopyWaitsForHeldSettingsAtLeast) {
             EXPECT_EQ(fileContent(Settings), "read by the game") << "the copy gave up and left other settings";
             continue;
         }

@@ -344,8 +344,6 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
     // How long the file stays held once the launcher waits for it: long enough for a game started
     // too early to be seen, well within the launcher's patience.
     constexpr auto HeldFor = 250ms;
-    // Twenty tries fifty milliseconds apart; a sleep may end a tick early.
-    constexpr auto LauncherWaitsAtLeast = 750ms;
     for (int attempt = 1; attempt <= Tries; ++attempt) {
         SCOPED_TRACE("try " + std::to_string(attempt));
         launcher.reset();
@@ -371,7 +369,7 @@ TEST_F(Launcher, TheGameStartsOnlyOnceItsSettingsAreInPlace)
         ASSERT_TRUE(waitUntil([&] { return launcher->programsStarted() > 0 || launcher->hasMessageBox(); }))
             << "the launcher neither started the game nor reported an error";
         if (launcher->hasMessageBox()) {
-            ASSERT_GE(heldSinceTheClick, LauncherWaitsAtLeast)
+            ASSERT_GE(heldSinceTheClick, CopyWaitsForHeldSettingsAtLeast)
                 << "the launcher gave up while the settings were held for a moment: "
                 << narrow(windowText(::GetDlgItem(launcher->waitForMessageBox(), 0xFFFF)));
             EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings) << "the launcher gave up and left other settings";

@@ -28,6 +28,12 @@ void noteProgress();
 // When the running test last moved on.
 std::chrono::steady_clock::time_point lastProgress();
 
+// The least time the copy keeps trying to replace settings that another program holds open before
+// it gives up (platform/AtomicFileCopy.cpp: twenty tries fifty milliseconds apart, a sleep perhaps
+// a tick short). A test that held them longer, held up on a loaded machine, has seen nothing wrong
+// when the copy gives up.
+inline constexpr std::chrono::milliseconds CopyWaitsForHeldSettingsAtLeast{750};
+
 // Whether each behaviour is to be tried once, not again for every row of a table that repeats it
 // (each weather, each way of closing a box, more densities, more screens): NIMBORA_EACH_BEHAVIOUR_ONCE,
 // which the emulated machine sets. There the 32-bit build is tested for what only it can get wrong,
