@@ -205,8 +205,8 @@ TEST_F(Launcher, ShowsItsWindowCentredWithTheCaptionSizeFrameAndIcon)
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME) << "the frame must not be resizable";
     // The caption shows the program's small icon, once the frame is drawn: Wine draws it apart from
-    // the client area, whose painting the launcher's start waits for, and again when the large icon
-    // comes, at the window's first idle moment.
+    // the client area, whose painting the launcher's start waits for. (With the small icon in the
+    // window's class and the large one set on the window, Wine's caption showed the large one scaled.)
     const int captionHeight = clientRectOnScreen(window()).top - frame.top;
     const IconImage icon = launcherIcon(::GetSystemMetrics(SM_CXSMICON));
     EXPECT_TRUE(waitUntil([&] { return showsIcon(captureWithFrame(window()), icon, {0, 0, 48, captionHeight}); }))

@@ -45,7 +45,10 @@ WNDPROC registerButtonClass(HINSTANCE instance, WNDPROC procedure)
     return system;
 }
 
-void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
+// The icons come with the class, the caption's and the task switcher's: set on the window once it is
+// made, each would be handed to the window manager a second time after the system's own, which Wine
+// does at the cost of a millisecond or more.
+void registerWindowClass(HINSTANCE instance, WNDPROC procedure, HICON icon, HICON smallIcon)
 {
     WNDCLASSEXW form{};
     form.cbSize = sizeof form;
@@ -53,6 +56,8 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
     form.hInstance = instance;
     form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     form.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    form.hIcon = icon;
+    form.hIconSm = smallIcon;
     form.lpszClassName = WindowClass;
     ::RegisterClassExW(&form);
 }
@@ -128,7 +133,9 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     stamps::note(stamps::ScreenRead);
     dpi_ = placement.layoutDpi;
     systemButtonProcedure_ = registerButtonClass(instance_, &Form1::buttonProcedure);
-    registerWindowClass(instance_, &Form1::windowProcedure);
+    bigIcon_ = programIcon(instance_, SM_CXICON, SM_CYICON);
+    smallIcon_ = programIcon(instance_, SM_CXSMICON, SM_CYSMICON);
+    registerWindowClass(instance_, &Form1::windowProcedure, bigIcon_.get(), smallIcon_.get());
     const std::wstring caption{Form1Layout.caption};
     const RECT& frame = placement.frame;
     ::CreateWindowExW(WindowExStyle, WindowClass, caption.c_str(), WindowStyle | WS_CLIPCHILDREN, frame.left,
@@ -152,9 +159,6 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
                        SWP_NOZORDER | SWP_NOACTIVATE);
     ::GetWindowRect(window_, &openedAt_);
     openedInWorkArea_ = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
-    // The caption shows the small icon; the large one (the task switcher's) comes once the window is drawn.
-    smallIcon_ = programIcon(instance_, SM_CXSMICON, SM_CYSMICON);
-    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
     platform_.setOwnerWindow(window_);
     labelFont_ = LabelFont::forLayoutAt(dpi_);
     createControls();
@@ -164,6 +168,8 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
 Form1::~Form1()
 {
     if (window_) ::DestroyWindow(window_);
+    // The class names the icons, which go with this window.
+    ::UnregisterClassW(WindowClass, instance_);
 }
 
 void Form1::createControls()
@@ -277,8 +283,6 @@ int Form1::run(int showCommand)
 void Form1::onFirstIdle()
 {
     painter_.keepButtonPictures();
-    bigIcon_ = programIcon(instance_, SM_CXICON, SM_CYICON);
-    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     // Without the timer the window only misses a late screen; nothing else depends on it.
     ::SetTimer(window_, LateScreenTimer, LateScreenLookEveryMs, nullptr);
 }
