@@ -330,6 +330,11 @@ LRESULT CALLBACK Form1::buttonProcedure(HWND button, UINT message, WPARAM wParam
 {
     auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(::GetParent(button), GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(button, message, wParam, lParam);
+    // A picture button has no frame, and its drawing covers it whole: neither the frame's painting
+    // nor the erasing before the drawing has anything to do. Wine makes a device context for each,
+    // which for four buttons shown at once took a millisecond and a half of start-up.
+    if (message == WM_NCPAINT) return 0;
+    if (message == WM_ERASEBKGND) return 1;
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
         runCommand(form->platform_, L"answer a screen reader", [&] { answer = form->onGetObject(button, wParam, lParam); });
