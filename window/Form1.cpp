@@ -149,16 +149,17 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     // and a window larger than the screen was cut to it as it was made, before it was ours to answer
     // WM_GETMINMAXINFO.
     screenDpi_ = windowDpi(window_);
-    placement = placementOnOpening(screenOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), screenDpi_));
+    const Screen openedOn = screenOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), screenDpi_);
+    placement = placementOnOpening(openedOn);
     dpi_ = placement.layoutDpi;
-    RECT made;
-    ::GetWindowRect(window_, &made);
-    if (!sameRect(made, placement.frame))
+    ::GetWindowRect(window_, &openedAt_);
+    if (!sameRect(openedAt_, placement.frame)) {
         ::SetWindowPos(window_, nullptr, placement.frame.left, placement.frame.top,
                        placement.frame.right - placement.frame.left, placement.frame.bottom - placement.frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-    ::GetWindowRect(window_, &openedAt_);
-    openedInWorkArea_ = workAreaOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
+        ::GetWindowRect(window_, &openedAt_);
+    }
+    openedInWorkArea_ = openedOn.work;
     platform_.setOwnerWindow(window_);
     labelFont_ = LabelFont::forLayoutAt(dpi_);
     createControls();
