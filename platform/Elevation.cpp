@@ -76,11 +76,26 @@ private:
     HWND window_;
 };
 
-// Waits for the process to end while the thread's windows go on drawing themselves; the owner takes
-// no input meanwhile, as under a message box.
-std::uint32_t exitCodeOnceEnded(HANDLE process, HWND owner)
+// The launcher's window takes no input from just before Windows is asked until the launcher with
+// rights has ended, however the question ends (declined, failed, answered): as under a message box,
+// no second click can start a second prompt, even while the first is up.
+class InputHeldOff {
+public:
+    explicit InputHeldOff(HWND window) : window_(window && !::EnableWindow(window, FALSE) ? window : nullptr) {}
+    InputHeldOff(const InputHeldOff&) = delete;
+    InputHeldOff& operator=(const InputHeldOff&) = delete;
+    ~InputHeldOff()
+    {
+        if (window_) ::EnableWindow(window_, TRUE);
+    }
+
+private:
+    HWND window_;  // null where there is none, or it was disabled already: then it stays so
+};
+
+// Waits for the process to end while the thread's windows go on drawing themselves.
+std::uint32_t exitCodeOnceEnded(HANDLE process)
 {
-    const bool disabled = owner && !::EnableWindow(owner, FALSE);
     std::optional<int> quit;
     for (;;) {
         const DWORD woke = ::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
@@ -95,7 +110,6 @@ std::uint32_t exitCodeOnceEnded(HANDLE process, HWND owner)
             ::DispatchMessageW(&message);
         }
     }
-    if (disabled) ::EnableWindow(owner, TRUE);
     // Left for the message loop that was asked to end.
     if (quit) ::PostQuitMessage(*quit);
     DWORD code = 0;
@@ -149,6 +163,8 @@ std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring
     } else {
         owner = ownWindow.emplace().window();
     }
+    // Only the launcher's window, brought to the front first: a disabled window cannot be activated.
+    const InputHeldOff heldOff{ownWindow ? nullptr : owner};
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
     // The process's handle, to wait on; the call done before it returns; its errors told by us, not by the shell.
@@ -162,7 +178,6 @@ std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring
     const bool started = shell.execute(request);
     const DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
     // The launcher's window waits with the program; a window made for the prompt goes now.
-    const HWND waiting = ownWindow ? nullptr : owner;
     ownWindow.reset();
     if (!started) {
         if (error == ERROR_CANCELLED) return std::nullopt;
@@ -170,7 +185,7 @@ std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring
     }
     const UniqueKernelHandle process{request.hProcess};
     if (!process) return 0;
-    return exitCodeOnceEnded(process.get(), waiting);
+    return exitCodeOnceEnded(process.get());
 }
 
 std::uint32_t startThroughShell(Shell& shell, std::wstring_view program, const std::wstring& path,

@@ -26,7 +26,8 @@ std::wstring pathForAdministrators(std::wstring_view path);
 // Starts the program with administrator rights, with the arguments, working in `folder`; Windows asks
 // the user first. The prompt comes up in front over `owner`, which is brought to the front, or, where
 // there is none (the launcher started from a command line), over a window of the process's own made
-// for the moment. Then waits for the program to end, the owner disabled but still drawn meanwhile.
+// for the moment. Then waits for the program to end. From just before Windows is asked until then, the
+// owner is disabled but still drawn, and enabled again however the question ends.
 // Nothing where the user declined; otherwise its exit code. Throws PlatformError (AskForRights)
 // where Windows could not even ask.
 std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring& program, std::wstring_view arguments,

@@ -108,23 +108,27 @@ TEST(RunAsAdministrator, StartsTheProgramInTheFolderGivenWithItsArgumentsAndWait
 // --- the window the prompt comes up over -------------------------------------------------------------
 
 // The shell as the launcher sees it, with what it is asked written down: which window owns the
-// prompt, and whether that window is in front at the moment Windows would show the prompt.
+// prompt, and whether that window is in front, and takes input, at the moment Windows would show
+// the prompt.
 class WatchingShell : public Shell {
 public:
     HWND owner = nullptr;
     bool ownerInFront = false;
     bool ownerVisible = false;
+    bool ownerEnabled = false;
     DWORD ownerProcess = 0;
-    std::function<HANDLE()> startedProcess;  // none: the player declines
+    std::function<HANDLE()> startedProcess;  // none: Windows refuses, with this error
+    DWORD refusal = ERROR_CANCELLED;          // the player declines
 
     bool execute(SHELLEXECUTEINFOW& request) override
     {
         owner = request.hwnd;
         ownerInFront = ::GetForegroundWindow() == owner;
         ownerVisible = ::IsWindowVisible(owner) != FALSE;
+        ownerEnabled = ::IsWindowEnabled(owner) != FALSE;
         ::GetWindowThreadProcessId(owner, &ownerProcess);
         if (!startedProcess) {
-            ::SetLastError(ERROR_CANCELLED);
+            ::SetLastError(refusal);
             return false;
         }
         request.hProcess = startedProcess();
@@ -193,12 +197,94 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
     });
     const auto ended = runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", launcherWindow);
     watcher.join();
+    EXPECT_FALSE(shell.ownerEnabled) << "the window took input while the prompt was up: a second click, a second prompt";
     EXPECT_EQ(ended, 7u) << "not waited for until it ended";
     EXPECT_TRUE(answeredWhileDisabled) << "the window did not answer, or took input, while it waited";
     EXPECT_TRUE(::IsWindowEnabled(launcherWindow)) << "the window takes no input after the wait";
     if (running) ::CloseHandle(running.load());
     ::DestroyWindow(launcherWindow);
 }
+
+// The launcher's window for a test's scope: visible, in this process, with this thread.
+class OwnWindow {
+public:
+    OwnWindow()
+        : window_(::CreateWindowExW(0, L"Static", L"the launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr))
+    {
+    }
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    ~OwnWindow()
+    {
+        if (window_) ::DestroyWindow(window_);
+    }
+
+    HWND get() const { return window_; }
+
+private:
+    HWND window_;
+};
+
+// However Windows' question ends, the window took no input while it was asked and takes it again
+// afterwards: one way that left it disabled would leave the player a launcher that nothing moves.
+enum class ShellHands { Refusal, AProcessThatEnds };
+
+struct QuestionEnd {
+    const char* name;
+    ShellHands hands;
+    DWORD refusal;                         // Refusal: the shell's error
+    std::optional<std::uint32_t> ended;    // what the wait gives: nothing is "declined"
+    std::optional<Operation> failure;      // or the error thrown, with its code
+    DWORD code;
+};
+
+class QuestionEnds : public ::testing::TestWithParam<QuestionEnd> {};
+
+TEST_P(QuestionEnds, TheWindowTakesNoInputWhileWindowsIsAskedAndTakesItAgainAfter)
+{
+    const QuestionEnd& given = GetParam();
+    const TemporaryFolder game{L"nimbora-game"};
+    installStandInGame(game.path());
+    const OwnWindow launcherWindow;
+    ASSERT_TRUE(launcherWindow.get());
+    ProcessGroup group;
+    WatchingShell shell;
+    shell.refusal = given.refusal;
+    if (given.hands == ShellHands::AProcessThatEnds) {
+        shell.startedProcess = [&] {
+            const PROCESS_INFORMATION started = group.start(game / L"fifa.exe", game.path());
+            ::CloseHandle(started.hThread);
+            return started.hProcess;
+        };
+    }
+    std::optional<std::uint32_t> ended;
+    std::optional<PlatformError> failed;
+    try {
+        ended = runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", launcherWindow.get());
+    } catch (const PlatformError& error) {
+        failed = error;
+    }
+    EXPECT_EQ(shell.owner, launcherWindow.get());
+    EXPECT_FALSE(shell.ownerEnabled) << "the window took input while the prompt was up";
+    EXPECT_TRUE(::IsWindowEnabled(launcherWindow.get())) << "the window takes no input after the question";
+    if (given.failure) {
+        ASSERT_TRUE(failed) << "no error";
+        EXPECT_EQ(failed->operation(), *given.failure);
+        EXPECT_EQ(failed->code(), given.code);
+    } else {
+        EXPECT_FALSE(failed) << failed->what();
+        EXPECT_EQ(ended, given.ended);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuestionEnds,
+    ::testing::Values(QuestionEnd{"Declined", ShellHands::Refusal, ERROR_CANCELLED, std::nullopt, std::nullopt, 0},
+                      QuestionEnd{"WindowsCannotAsk", ShellHands::Refusal, ERROR_FILE_NOT_FOUND, std::nullopt,
+                                  Operation::AskForRights, ERROR_FILE_NOT_FOUND},
+                      QuestionEnd{"TheLauncherWithRightsEnds", ShellHands::AProcessThatEnds, 0, 0u, std::nullopt, 0}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 } // namespace
 } // namespace nimbora::test
