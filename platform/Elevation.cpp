@@ -185,6 +185,9 @@ std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring
     }
     const UniqueKernelHandle process{request.hProcess};
     if (!process) return 0;
+    // Windows, not this process, started it: its error report would come up behind this process's
+    // window, disabled meanwhile, unless this process, in front, lets it come up in front.
+    shell.allowForeground(::GetProcessId(process.get()));
     return exitCodeOnceEnded(process.get());
 }
 

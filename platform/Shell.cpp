@@ -31,6 +31,10 @@ bool Shell::execute(SHELLEXECUTEINFOW& request)
     return executed != FALSE;
 }
 
+// Where it fails (this process was not in front either), the window it would bring up comes up
+// behind, or as a flashing taskbar button: nothing to report.
+void Shell::allowForeground(DWORD processId) { ::AllowSetForegroundWindow(processId); }
+
 std::wstring Shell::knownFolder(const GUID& folder)
 {
     load();

@@ -119,6 +119,9 @@ public:
     DWORD ownerProcess = 0;
     std::function<HANDLE()> startedProcess;  // none: Windows refuses, with this error
     DWORD refusal = ERROR_CANCELLED;          // the player declines
+    // The process let bring its windows to the front, and whether it was still running then.
+    std::atomic<DWORD> allowedToTheFront = 0;
+    bool allowedWhileItRan = false;
 
     bool execute(SHELLEXECUTEINFOW& request) override
     {
@@ -132,8 +135,17 @@ public:
             return false;
         }
         request.hProcess = startedProcess();
+        handedBack_ = request.hProcess;
         return true;
     }
+    void allowForeground(DWORD processId) override
+    {
+        allowedWhileItRan = handedBack_ && ::WaitForSingleObject(handedBack_, 0) == WAIT_TIMEOUT;
+        allowedToTheFront = processId;
+    }
+
+private:
+    HANDLE handedBack_ = nullptr;
 };
 
 TEST(PromptOwner, FromACommandLineThePromptComesUpOverAWindowOfItsOwnInFront)
@@ -187,7 +199,8 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
     };
     std::atomic<bool> answeredWhileDisabled = false;
     std::thread watcher([&] {
-        const bool seen = waitUntil([&] { return running && !::IsWindowEnabled(launcherWindow); });
+        const bool seen =
+            waitUntil([&] { return running && !::IsWindowEnabled(launcherWindow) && shell.allowedToTheFront != 0; });
         DWORD_PTR ignored = 0;
         answeredWhileDisabled = seen && ::SendMessageTimeoutW(launcherWindow, WM_NULL, 0, 0, SMTO_NORMAL,
                                                               static_cast<UINT>(scaled(20s).count()), &ignored);
@@ -199,6 +212,9 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
     watcher.join();
     EXPECT_FALSE(shell.ownerEnabled) << "the window took input while the prompt was up: a second click, a second prompt";
     EXPECT_EQ(ended, 7u) << "not waited for until it ended";
+    // Started by Windows, it may bring its report to the front only where this process lets it.
+    EXPECT_EQ(shell.allowedToTheFront, ::GetProcessId(running)) << "its report would come up behind the window";
+    EXPECT_TRUE(shell.allowedWhileItRan) << "let come to the front only once it had ended";
     EXPECT_TRUE(answeredWhileDisabled) << "the window did not answer, or took input, while it waited";
     EXPECT_TRUE(::IsWindowEnabled(launcherWindow)) << "the window takes no input after the wait";
     if (running) ::CloseHandle(running.load());
@@ -251,10 +267,12 @@ TEST_P(QuestionEnds, TheWindowTakesNoInputWhileWindowsIsAskedAndTakesItAgainAfte
     ProcessGroup group;
     WatchingShell shell;
     shell.refusal = given.refusal;
+    DWORD handedBack = 0;
     if (given.hands == ShellHands::AProcessThatEnds) {
         shell.startedProcess = [&] {
             const PROCESS_INFORMATION started = group.start(game / L"fifa.exe", game.path());
             ::CloseHandle(started.hThread);
+            handedBack = started.dwProcessId;
             return started.hProcess;
         };
     }
@@ -268,6 +286,7 @@ TEST_P(QuestionEnds, TheWindowTakesNoInputWhileWindowsIsAskedAndTakesItAgainAfte
     EXPECT_EQ(shell.owner, launcherWindow.get());
     EXPECT_FALSE(shell.ownerEnabled) << "the window took input while the prompt was up";
     EXPECT_TRUE(::IsWindowEnabled(launcherWindow.get())) << "the window takes no input after the question";
+    EXPECT_EQ(shell.allowedToTheFront, handedBack) << "which process may come to the front";
     if (given.failure) {
         ASSERT_TRUE(failed) << "no error";
         EXPECT_EQ(failed->operation(), *given.failure);
