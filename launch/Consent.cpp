@@ -30,6 +30,8 @@ LaunchOutcome launchAskingForRights(PlatformServices& platform, WeatherPreset pr
             const std::wstring& folder = rights.folderForAdministrators;
             ended = platform.runWithAdministratorRights(commandLineForWriter(preset, folder), folder);
         } catch (const PlatformError& cannotAsk) {
+            // Asked, but with no word of how it ended: not a question Windows could not ask.
+            if (cannotAsk.operation() == Operation::WaitForLauncherWithRights) throw;
             throw cannotAsk.during(Operation::AskForRights);
         }
         if (!ended) return {LaunchOutcome::Kind::Declined, 0};

@@ -93,13 +93,17 @@ private:
     HWND window_;  // null where there is none, or it was disabled already: then it stays so
 };
 
-// Waits for the process to end while the thread's windows go on drawing themselves.
-std::uint32_t exitCodeOnceEnded(HANDLE process)
+// Waits for the process to end while the thread's windows go on drawing themselves, and gives how it
+// ended. Where the wait fails, the process may still run (its exit code would read STILL_ACTIVE); that
+// is thrown, never taken for an end.
+std::uint32_t exitCodeOnceEnded(HANDLE process, const std::wstring& program)
 {
     std::optional<int> quit;
-    for (;;) {
-        const DWORD woke = ::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
-        if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
+    DWORD woke = WAIT_FAILED;
+    // Messages in the queue that were already looked at (the shell's call may have), not only new
+    // ones, end a wait: they would otherwise wait as long as the launcher with rights.
+    while ((woke = ::MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE)) ==
+           WAIT_OBJECT_0 + 1) {
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
@@ -110,10 +114,15 @@ std::uint32_t exitCodeOnceEnded(HANDLE process)
             ::DispatchMessageW(&message);
         }
     }
+    const DWORD waitError = woke == WAIT_OBJECT_0 ? ERROR_SUCCESS : ::GetLastError();
     // Left for the message loop that was asked to end.
     if (quit) ::PostQuitMessage(*quit);
+    if (woke != WAIT_OBJECT_0) throw makePlatformError(waitError, Operation::WaitForLauncherWithRights, program, L"", {program});
     DWORD code = 0;
-    if (!::GetExitCodeProcess(process, &code)) code = 1;
+    if (!::GetExitCodeProcess(process, &code)) {
+        const DWORD error = ::GetLastError();
+        throw makePlatformError(error, Operation::WaitForLauncherWithRights, program, L"", {program});
+    }
     return code;
 }
 
@@ -184,11 +193,15 @@ std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring
         throw makePlatformError(error, Operation::AskForRights, program, directory, {program, parameters});
     }
     const UniqueKernelHandle process{request.hProcess};
-    if (!process) return 0;
+    // Without it, nothing says whether the settings were put in place: the game must not be started
+    // as though they were.
+    if (!process)
+        throw makePlatformError(ERROR_INVALID_HANDLE, Operation::WaitForLauncherWithRights, program, L"",
+                                {program, parameters});
     // Windows, not this process, started it: its error report would come up behind this process's
     // window, disabled meanwhile, unless this process, in front, lets it come up in front.
     shell.allowForeground(::GetProcessId(process.get()));
-    return exitCodeOnceEnded(process.get());
+    return exitCodeOnceEnded(process.get(), program);
 }
 
 std::uint32_t startThroughShell(Shell& shell, std::wstring_view program, const std::wstring& path,

@@ -29,7 +29,8 @@ std::wstring pathForAdministrators(std::wstring_view path);
 // for the moment. Then waits for the program to end. From just before Windows is asked until then, the
 // owner is disabled but still drawn, and enabled again however the question ends.
 // Nothing where the user declined; otherwise its exit code. Throws PlatformError (AskForRights)
-// where Windows could not even ask.
+// where Windows could not even ask, and (WaitForLauncherWithRights) where how it ended is unknown:
+// Windows handed back no process, or the wait for it failed.
 std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring& program, std::wstring_view arguments,
                                                 std::wstring_view folder, HWND owner);
 

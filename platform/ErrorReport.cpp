@@ -127,6 +127,11 @@ std::wstring errorReportText(const PlatformError& error, std::wstring_view inten
         explanation = {L"Windows could not ask for the administrator rights that writing the game's settings needs.",
                        OwnFolderAdvice + L"."};
         break;
+    case Operation::WaitForLauncherWithRights:
+        explanation = {L"Windows did not say whether the launcher started with administrator rights put the game's "
+                       L"settings in place.",
+                       L"The game was not started. Choose the weather again."};
+        break;
     case Operation::UpdateRedirectedCopy:
         explanation = {L"the copy of the game's settings that Windows keeps for it can't be replaced.",
                        L"The game's own settings were switched, but it reads that copy. Close the game, and any "

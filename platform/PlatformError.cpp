@@ -35,6 +35,7 @@ const char* PlatformError::what() const noexcept
     case Operation::DecodePicture: return "decoding a picture failed";
     case Operation::EnterFolder: return "entering a folder failed";
     case Operation::AskForRights: return "asking for administrator rights failed";
+    case Operation::WaitForLauncherWithRights: return "how the launcher with administrator rights ended is unknown";
     case Operation::UpdateRedirectedCopy: return "replacing the settings' redirected copy failed";
     case Operation::RunCommand: return "a command failed";
     }

@@ -20,6 +20,7 @@ enum class Operation {
     DecodePicture,
     EnterFolder,         // opening the game's folder named on the command line, or making it the working folder
     AskForRights,        // asking Windows to start the launcher with administrator rights
+    WaitForLauncherWithRights,  // waiting for the launcher started with those rights, and learning how it ended
     UpdateRedirectedCopy,  // putting the preset in place of the settings' redirected copy too
     RunCommand,          // anything else that stopped a command of the user's
 };

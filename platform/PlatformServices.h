@@ -53,7 +53,8 @@ public:
     // Starts this program again with administrator rights, which Windows asks the user for first (the
     // prompt in front, over the window or a window of its own), with the arguments, working in
     // `folder`, and waits for it to end; a window stays responsive meanwhile and takes no input.
-    // Nothing where the user declined; otherwise its exit code.
+    // Nothing where the user declined; otherwise its exit code. Where how it ended is unknown, an
+    // error (Operation::WaitForLauncherWithRights).
     virtual std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments,
                                                                     std::wstring_view folder) = 0;
 

@@ -17,6 +17,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace nimbora::test {
@@ -148,6 +150,27 @@ private:
     HANDLE handedBack_ = nullptr;
 };
 
+// The launcher's window for a test's scope, in this process, with this thread.
+class OwnWindow {
+public:
+    explicit OwnWindow(const wchar_t* windowClass = L"Static", DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE)
+        : window_(::CreateWindowExW(0, windowClass, L"the launcher", style, 0, 0, 300, 200, nullptr, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr))
+    {
+    }
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    ~OwnWindow()
+    {
+        if (window_) ::DestroyWindow(window_);
+    }
+
+    HWND get() const { return window_; }
+
+private:
+    HWND window_;
+};
+
 TEST(PromptOwner, FromACommandLineThePromptComesUpOverAWindowOfItsOwnInFront)
 {
     WatchingShell shell;
@@ -180,8 +203,8 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
 {
     const TemporaryFolder game{L"nimbora-game"};
     installStandInGame(game.path());
-    const HWND launcherWindow = ::CreateWindowExW(0, L"Static", L"the launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                                  300, 200, nullptr, nullptr, nullptr, nullptr);
+    const OwnWindow own;
+    const HWND launcherWindow = own.get();
     ASSERT_TRUE(launcherWindow);
     // The stand-in keeps running with this set, until it is ended.
     const ScopedEnvironmentVariable staysOpen{L"NIMBORA_DEMO_GAME", L"1"};
@@ -218,33 +241,70 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
     EXPECT_TRUE(answeredWhileDisabled) << "the window did not answer, or took input, while it waited";
     EXPECT_TRUE(::IsWindowEnabled(launcherWindow)) << "the window takes no input after the wait";
     if (running) ::CloseHandle(running.load());
-    ::DestroyWindow(launcherWindow);
 }
 
-// The launcher's window for a test's scope: visible, in this process, with this thread.
-class OwnWindow {
-public:
-    OwnWindow()
-        : window_(::CreateWindowExW(0, L"Static", L"the launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                    nullptr, nullptr, nullptr, nullptr))
-    {
-    }
-    OwnWindow(const OwnWindow&) = delete;
-    OwnWindow& operator=(const OwnWindow&) = delete;
-    ~OwnWindow()
-    {
-        if (window_) ::DestroyWindow(window_);
-    }
+// A window that notes a message of its own once it has had it.
+constexpr UINT Nudge = WM_APP + 7;
 
-    HWND get() const { return window_; }
+LRESULT CALLBACK nudgedWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == Nudge) reinterpret_cast<std::atomic<bool>*>(::GetWindowLongPtrW(window, GWLP_USERDATA))->store(true);
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
 
-private:
-    HWND window_;
-};
+// A message already in the queue, and already looked at, when the wait begins (as the shell's own
+// calls may look) is handled while the launcher with rights runs, not once it has ended. Nothing
+// else comes to wake the wait meanwhile: the window is hidden, so that the X server tells Wine
+// nothing of it, and that launcher, suspended, shows no window.
+TEST(PromptOwner, WhileTheLauncherWithRightsRunsAMessageQueuedBeforeTheWaitIsHandled)
+{
+    const TemporaryFolder game{L"nimbora-game"};
+    installStandInGame(game.path());
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = nudgedWindowProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"nimbora-nudged";
+    ::RegisterClassW(&windowClass);  // or registered by a repeat of the test already
+    const OwnWindow own{windowClass.lpszClassName, WS_OVERLAPPEDWINDOW};
+    const HWND launcherWindow = own.get();
+    ASSERT_TRUE(launcherWindow);
+    std::atomic<bool> nudged = false;
+    ::SetWindowLongPtrW(launcherWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&nudged));
+    ProcessGroup group;
+    std::atomic<HANDLE> running = nullptr;
+    WatchingShell shell;
+    shell.startedProcess = [&] {
+        const PROCESS_INFORMATION started = group.startSuspended(game / L"fifa.exe", game.path());
+        ::CloseHandle(started.hThread);
+        HANDLE forTheLauncher = nullptr;
+        ::DuplicateHandle(::GetCurrentProcess(), started.hProcess, ::GetCurrentProcess(), &forTheLauncher, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS);
+        ::PostMessageW(launcherWindow, Nudge, 0, 0);
+        ::GetQueueStatus(QS_ALLINPUT);  // looked at: no longer new
+        running = started.hProcess;
+        return forTheLauncher;
+    };
+    std::atomic<bool> nudgedWhileItRan = false;
+    std::thread watcher([&] {
+        nudgedWhileItRan = waitUntil([&] { return nudged.load(); });
+        waitUntil([&] { return running != nullptr; });
+        ::TerminateProcess(running, 0);
+    });
+    const auto ended = runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", launcherWindow);
+    watcher.join();
+    EXPECT_EQ(ended, 0u);
+    EXPECT_TRUE(nudgedWhileItRan) << "a message queued before the wait waited for the end of the launcher with rights";
+    if (running) ::CloseHandle(running.load());
+}
 
 // However Windows' question ends, the window took no input while it was asked and takes it again
 // afterwards: one way that left it disabled would leave the player a launcher that nothing moves.
-enum class ShellHands { Refusal, AProcessThatEnds };
+enum class ShellHands {
+    Refusal,
+    AProcessThatEnds,
+    NoProcess,            // Windows says it started it, and hands back nothing to wait on
+    AProcessNotToWaitOn,  // a handle that may read how it ended, not wait for it: the wait fails while it runs
+};
 
 struct QuestionEnd {
     const char* name;
@@ -268,13 +328,26 @@ TEST_P(QuestionEnds, TheWindowTakesNoInputWhileWindowsIsAskedAndTakesItAgainAfte
     WatchingShell shell;
     shell.refusal = given.refusal;
     DWORD handedBack = 0;
-    if (given.hands == ShellHands::AProcessThatEnds) {
+    // The stand-in keeps running with this set, until the group ends it.
+    std::optional<ScopedEnvironmentVariable> staysOpen;
+    if (given.hands == ShellHands::AProcessNotToWaitOn) staysOpen.emplace(L"NIMBORA_DEMO_GAME", L"1");
+    switch (given.hands) {
+    case ShellHands::Refusal: break;
+    case ShellHands::NoProcess: shell.startedProcess = [] { return HANDLE{}; }; break;
+    case ShellHands::AProcessThatEnds:
+    case ShellHands::AProcessNotToWaitOn:
         shell.startedProcess = [&] {
             const PROCESS_INFORMATION started = group.start(game / L"fifa.exe", game.path());
             ::CloseHandle(started.hThread);
             handedBack = started.dwProcessId;
-            return started.hProcess;
+            if (given.hands == ShellHands::AProcessThatEnds) return started.hProcess;
+            HANDLE noWait = nullptr;
+            ::DuplicateHandle(::GetCurrentProcess(), started.hProcess, ::GetCurrentProcess(), &noWait,
+                              PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
+            ::CloseHandle(started.hProcess);
+            return noWait;
         };
+        break;
     }
     std::optional<std::uint32_t> ended;
     std::optional<PlatformError> failed;
@@ -302,7 +375,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuestionEnd{"Declined", ShellHands::Refusal, ERROR_CANCELLED, std::nullopt, std::nullopt, 0},
                       QuestionEnd{"WindowsCannotAsk", ShellHands::Refusal, ERROR_FILE_NOT_FOUND, std::nullopt,
                                   Operation::AskForRights, ERROR_FILE_NOT_FOUND},
-                      QuestionEnd{"TheLauncherWithRightsEnds", ShellHands::AProcessThatEnds, 0, 0u, std::nullopt, 0}),
+                      QuestionEnd{"TheLauncherWithRightsEnds", ShellHands::AProcessThatEnds, 0, 0u, std::nullopt, 0},
+                      // How it ended is unknown: never taken for a write that succeeded.
+                      QuestionEnd{"NoProcessHandedBack", ShellHands::NoProcess, 0, std::nullopt,
+                                  Operation::WaitForLauncherWithRights, ERROR_INVALID_HANDLE},
+                      QuestionEnd{"TheWaitFails", ShellHands::AProcessNotToWaitOn, 0, std::nullopt,
+                                  Operation::WaitForLauncherWithRights, ERROR_ACCESS_DENIED}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 } // namespace

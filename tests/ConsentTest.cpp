@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint32_t DiskFull = 112;    // ERROR_DISK_FULL
 constexpr std::uint32_t FileNotFound = 2;  // ERROR_FILE_NOT_FOUND
+constexpr std::uint32_t InvalidHandle = 6; // ERROR_INVALID_HANDLE
 
 const std::wstring CopyRain = L"copy rain.weather -> rna.ini";
 const std::wstring StartGame = L"start fifa.exe mode 3";
@@ -48,6 +49,7 @@ struct RightsCase {
     std::optional<Failure> reported;
     bool redirected = false;                     // Windows keeps a redirected copy of the settings
     std::optional<std::uint32_t> redirectedCopyFails = std::nullopt;
+    std::optional<std::uint32_t> waitFails = std::nullopt;  // asked, and how the launcher with rights ended is unknown
 };
 
 class RightsInTheWay : public ::testing::TestWithParam<RightsCase> {};
@@ -66,6 +68,7 @@ TEST_P(RightsInTheWay, AsksWindowsOnlyWhereConsentCanHelpAndStartsTheGameAsThePl
     platform.shellStartFailsWith = given.windowsFails;
     if (given.redirected) platform.redirected = RedirectedCopy;
     platform.redirectedCopyFailsWith = given.redirectedCopyFails;
+    platform.waitingFailsWith = given.waitFails;
     try {
         const LaunchOutcome outcome = launchAskingForRights(platform, WeatherPreset::Rain);
         ASSERT_TRUE(given.outcome) << "nothing was reported";
@@ -101,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, {CopyRain, RainWrittenWithRights}, Outcome::WriterFailed, {}},
         RightsCase{"ProtectedFolderWindowsCannotAsk", RefusedFolder, AdministratorRights::Askable, 0, FileNotFound,
                    {CopyRain, RainWrittenWithRights}, {}, Failure{Operation::AskForRights, FileNotFound}},
+        // Whether the settings are in place is unknown: the game is not started as though they were.
+        RightsCase{"ProtectedFolderHowTheWriteWithRightsEndedUnknown", RefusedFolder, AdministratorRights::Askable, 0, {},
+                   {CopyRain, RainWrittenWithRights}, {}, Failure{Operation::WaitForLauncherWithRights, InvalidHandle},
+                   false, std::nullopt, InvalidHandle},
         // Where consent brings nothing, the refusal is reported with the reason.
         RightsCase{"AlreadyAdministrator", RefusedFolder, AdministratorRights::Held, 0, {}, {CopyRain}, {},
                    Failure{Operation::WriteDestination, errors::AccessDenied, AdministratorRights::Held}},

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                    L"Copy the game to a folder of your own, such as one in Documents."},
         AdviceCase{"WindowsCouldNotAsk", Operation::AskForRights, ERROR_SERVICE_DISABLED, L"Nimbora 11 demo.exe",
                    L"Move the game to a folder of your own, such as one in Documents."},
+        AdviceCase{"HowTheLauncherWithRightsEndedUnknown", Operation::WaitForLauncherWithRights, ERROR_INVALID_HANDLE,
+                   L"Nimbora 11 demo.exe", L"The game was not started. Choose the weather again."},
         AdviceCase{"FolderBecameALink", Operation::EnterFolder, errors::LinkRefused, L"C:\\Games",
                    L"Start the launcher in the folder it leads to."},
         AdviceCase{"RedirectedCopyInUse", Operation::UpdateRedirectedCopy, ERROR_SHARING_VIOLATION, L"rna.ini",
@@ -143,6 +145,7 @@ TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
         {Operation::EnterFolder, errors::LinkRefused, L"C:\\Games"},
         {Operation::WriteDestination, ERROR_WRITE_PROTECT, L"rna.ini"},
         {Operation::AskForRights, ERROR_SERVICE_DISABLED, L"Nimbora 11 demo.exe"},
+        {Operation::WaitForLauncherWithRights, ERROR_INVALID_HANDLE, L"Nimbora 11 demo.exe"},
         {Operation::UpdateRedirectedCopy, ERROR_ACCESS_DENIED, L"rna.ini"},
         {Operation::RunCommand, ERROR_NOT_ENOUGH_MEMORY, L""},
     };
@@ -232,7 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"GameMissing", Operation::StartProgram, ERROR_FILE_NOT_FOUND, L"fifa.exe",
                    L"Can't start \"fifa.exe\" because it was not found."},
         ReasonCase{"GameNotAProgram", Operation::StartProgram, ERROR_BAD_EXE_FORMAT, L"fifa.exe",
-                   L"Can't start \"fifa.exe\" because it is not a program this computer can run."}),
+                   L"Can't start \"fifa.exe\" because it is not a program this computer can run."},
+        ReasonCase{"HowTheLauncherWithRightsEndedUnknown", Operation::WaitForLauncherWithRights, ERROR_INVALID_HANDLE,
+                   L"Nimbora 11 demo.exe",
+                   L"Can't switch to Fine because Windows did not say whether the launcher started with administrator "
+                   L"rights put the game's settings in place."}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 } // namespace

@@ -211,6 +211,18 @@ ProcessGroup::~ProcessGroup()
 
 PROCESS_INFORMATION ProcessGroup::start(const fs::path& program, const fs::path& folder, std::wstring_view arguments)
 {
+    const PROCESS_INFORMATION started = startInGroup(program, folder, arguments);
+    ::ResumeThread(started.hThread);
+    return started;
+}
+
+PROCESS_INFORMATION ProcessGroup::startSuspended(const fs::path& program, const fs::path& folder)
+{
+    return startInGroup(program, folder, {});
+}
+
+PROCESS_INFORMATION ProcessGroup::startInGroup(const fs::path& program, const fs::path& folder, std::wstring_view arguments)
+{
     // Started suspended, so that it is in the group before it can start anything of its own.
     const PROCESS_INFORMATION started = startProgramIn(program, folder, arguments, CREATE_SUSPENDED);
     if (!::AssignProcessToJobObject(job_.get(), started.hProcess)) {
@@ -220,7 +232,6 @@ PROCESS_INFORMATION ProcessGroup::start(const fs::path& program, const fs::path&
         ::CloseHandle(started.hProcess);
         throw std::runtime_error("cannot put " + narrow(program.wstring()) + " in a job: error " + std::to_string(error));
     }
-    ::ResumeThread(started.hThread);
     return started;
 }
 

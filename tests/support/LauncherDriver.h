@@ -27,10 +27,15 @@ public:
     // Starts a program in the group with the folder as its working directory; the caller closes both handles.
     PROCESS_INFORMATION start(const std::filesystem::path& program, const std::filesystem::path& folder,
                               std::wstring_view arguments = {});
+    // The same, left suspended: a process that runs and does nothing, not even show a window.
+    PROCESS_INFORMATION startSuspended(const std::filesystem::path& program, const std::filesystem::path& folder);
     // How many processes have been in the group, ended or not: each one is counted as it is made.
     std::size_t processesMade() const;
 
 private:
+    PROCESS_INFORMATION startInGroup(const std::filesystem::path& program, const std::filesystem::path& folder,
+                                     std::wstring_view arguments);
+
     UniqueKernelHandle job_;
 };
 

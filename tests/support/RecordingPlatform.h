@@ -28,6 +28,7 @@ public:
     // launcher with rights ended; or an error of Windows's own.
     std::optional<std::uint32_t> launcherWithRightsEnds = 0;
     std::optional<std::uint32_t> askingFailsWith;
+    std::optional<std::uint32_t> waitingFailsWith;  // asked, but how the launcher with rights ended is unknown
     std::optional<std::uint32_t> shellStartFailsWith;
 
     void copyFile(std::wstring_view source, std::wstring_view destination) override
@@ -74,6 +75,8 @@ public:
     {
         calls.push_back(L"run with rights: " + std::wstring{arguments} + L" in " + std::wstring{in});
         if (askingFailsWith) throw PlatformError{*askingFailsWith, Operation::AskForRights, L"launcher", L"", {}, L"No."};
+        if (waitingFailsWith)
+            throw PlatformError{*waitingFailsWith, Operation::WaitForLauncherWithRights, L"launcher", L"", {}, L"No."};
         return launcherWithRightsEnds;
     }
     int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override
