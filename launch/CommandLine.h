@@ -48,7 +48,8 @@ inline constexpr unsigned RefusedCommandLineStyle = 48;
 // exit code: 0 where the game was started (or, settings only, the settings are in place),
 // errors::BadArguments for a refused command line, errors::Cancelled where the user declined the
 // rights the launch needed, and a launcher with those rights's own code where it failed (it said
-// why). A failure is thrown, for the error report.
+// why). A failure is thrown, for the error report; so is a launcher with rights that ended without
+// saying why, whose code the report's exit code is.
 std::uint32_t launchFromCommandLine(PlatformServices& platform, const CommandLineRequest& request);
 
 } // namespace nimbora

@@ -25,16 +25,22 @@ LaunchOutcome launchAskingForRights(PlatformServices& platform, WeatherPreset pr
         const RightsInFolder rights = platform.administratorRightsIn(platform.workingFolder());
         if (rights.rights != AdministratorRights::Askable) throw refused.withRights(rights.rights);
         std::optional<std::uint32_t> ended;
+        // The folder goes on the command line: Windows need not start the new process in it.
+        const std::wstring& folder = rights.folderForAdministrators;
+        const std::wstring arguments = commandLineForWriter(preset, folder);
         try {
-            // The folder goes on the command line: Windows need not start the new process in it.
-            const std::wstring& folder = rights.folderForAdministrators;
-            ended = platform.runWithAdministratorRights(commandLineForWriter(preset, folder), folder);
+            ended = platform.runWithAdministratorRights(arguments, folder);
         } catch (const PlatformError& cannotAsk) {
             // Asked, but with no word of how it ended: not a question Windows could not ask.
             if (cannotAsk.operation() == Operation::WaitForLauncherWithRights) throw;
             throw cannotAsk.during(Operation::AskForRights);
         }
         if (!ended) return {LaunchOutcome::Kind::Declined, 0};
+        // Every failure of its own it reports, and ends with a Win32 error code; one that ended with an
+        // error of the system's crashed before it could say why. Reported here, then, as no one else
+        // did; its code stays the code this launcher ends with.
+        if (*ended >= errors::FirstSystemErrorStatus)
+            throw PlatformError{*ended, Operation::WaitForLauncherWithRights, L"", L"", {arguments}, L""};
         if (*ended != 0) return {LaunchOutcome::Kind::WriterFailed, *ended};
         finishLaunch(platform, preset);
         return {LaunchOutcome::Kind::Launched, 0};

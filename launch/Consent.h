@@ -12,6 +12,7 @@ struct LaunchOutcome {
         Launched,      // the settings are in place and the game was started
         Declined,      // the player declined the administrator rights the settings needed: nothing was changed
         WriterFailed,  // the launcher started with those rights could not put the settings in place, and said why
+                       // (one that ended without a word, crashed, is thrown, for this launcher's report)
     };
     Kind kind = Kind::Launched;
     std::uint32_t exitCode = 0;  // WriterFailed: how that launcher ended

@@ -17,6 +17,14 @@ struct Explanation {
 
 std::wstring quoted(std::wstring_view file) { return L"\"" + std::wstring{file} + L"\""; }
 
+// "0xC0000005", as Windows' own tools write a status.
+std::wstring hexadecimalText(std::uint32_t number)
+{
+    std::wstring digits = L"0x";
+    for (int shift = 28; shift >= 0; shift -= 4) digits += L"0123456789ABCDEF"[(number >> shift) & 0xF];
+    return digits;
+}
+
 bool isAnyOf(DWORD code, std::initializer_list<DWORD> codes) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
 
 bool isNotFound(DWORD code) { return isAnyOf(code, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME}); }
@@ -106,6 +114,20 @@ Explanation explainStart(DWORD code)
     return {L"it could not be started.", L""};
 }
 
+// An error of the system's own (an NTSTATUS error) is how the launcher with rights ended: it crashed,
+// or was ended from outside, before it could say why. Any other is why its end is not known.
+Explanation explainWait(DWORD code)
+{
+    const std::wstring advice = L"The game was not started. Choose the weather again.";
+    if (code >= errors::FirstSystemErrorStatus)
+        return {L"the launcher started with administrator rights ended unexpectedly, with exit code " +
+                    hexadecimalText(code) + L".",
+                advice};
+    return {L"Windows did not say whether the launcher started with administrator rights put the game's settings in "
+            L"place.",
+            advice};
+}
+
 } // namespace
 
 std::wstring errorReportText(const PlatformError& error, std::wstring_view intent)
@@ -127,11 +149,7 @@ std::wstring errorReportText(const PlatformError& error, std::wstring_view inten
         explanation = {L"Windows could not ask for the administrator rights that writing the game's settings needs.",
                        OwnFolderAdvice + L"."};
         break;
-    case Operation::WaitForLauncherWithRights:
-        explanation = {L"Windows did not say whether the launcher started with administrator rights put the game's "
-                       L"settings in place.",
-                       L"The game was not started. Choose the weather again."};
-        break;
+    case Operation::WaitForLauncherWithRights: explanation = explainWait(error.code()); break;
     case Operation::UpdateRedirectedCopy:
         explanation = {L"the copy of the game's settings that Windows keeps for it can't be replaced.",
                        L"The game's own settings were switched, but it reads that copy. Close the game, and any "
@@ -145,7 +163,8 @@ std::wstring errorReportText(const PlatformError& error, std::wstring_view inten
 
     std::wstring text = opening + explanation.reason;
     if (!error.fullPath().empty()) text += L"\n\n" + error.fullPath();
-    text += L"\n\n" + error.systemText();
+    // None for how another program ended: its code is in the reason.
+    if (!error.systemText().empty()) text += L"\n\n" + error.systemText();
     if (!explanation.advice.empty()) text += L"\n\n" + explanation.advice;
     return text;
 }

@@ -20,7 +20,8 @@ enum class Operation {
     DecodePicture,
     EnterFolder,         // opening the game's folder named on the command line, or making it the working folder
     AskForRights,        // asking Windows to start the launcher with administrator rights
-    WaitForLauncherWithRights,  // waiting for the launcher started with those rights, and learning how it ended
+    WaitForLauncherWithRights,  // waiting for the launcher started with those rights, and learning how it ended;
+                                // or its crash, the code its exit code
     UpdateRedirectedCopy,  // putting the preset in place of the settings' redirected copy too
     RunCommand,          // anything else that stopped a command of the user's
 };
@@ -32,6 +33,9 @@ inline constexpr std::uint32_t BadArguments = 160;        // ERROR_BAD_ARGUMENTS
 inline constexpr std::uint32_t ElevationRequired = 740;   // ERROR_ELEVATION_REQUIRED
 inline constexpr std::uint32_t Cancelled = 1223;          // ERROR_CANCELLED: the user declined
 inline constexpr std::uint32_t LinkRefused = 4395;        // ERROR_REPARSE_POINT_ENCOUNTERED
+// The least exit code that is an error of the system's own (an NTSTATUS error, as 0xC0000005, an
+// access violation): a program that ends with one crashed or was ended from outside.
+inline constexpr std::uint32_t FirstSystemErrorStatus = 0xC0000000;
 } // namespace errors
 
 // The one error type of the program: a failed system call, with the Win32 error code, the

@@ -6,6 +6,7 @@
 
 #include "launch/Consent.h"
 #include "platform/Elevation.h"
+#include "platform/ErrorReport.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/LauncherDriver.h"
@@ -36,6 +37,8 @@ public:
     ProtectedFolderPlatform() : Win32Platform{L"Nimbora 11 demo"} {}
 
     std::vector<std::wstring> askedWithRights;
+    Shell* shell = nullptr;  // none: Windows' own, which starts the real launcher
+    unsigned gamesStarted = 0;
 
     void copyFile(std::wstring_view source, std::wstring_view destination) override
     {
@@ -54,8 +57,13 @@ public:
     std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view folder) override
     {
         askedWithRights.emplace_back(arguments);
-        Shell shell;
-        return runAsAdministrator(shell, launcherPath().wstring(), arguments, folder, nullptr);
+        Shell windows;
+        return runAsAdministrator(shell ? *shell : windows, launcherPath().wstring(), arguments, folder, nullptr);
+    }
+    std::uint32_t startProgram(std::wstring_view program, int windowMode) override
+    {
+        ++gamesStarted;
+        return Win32Platform::startProgram(program, windowMode);
     }
 
 private:
@@ -87,6 +95,50 @@ TEST_F(AskingForRights, OnlyTheWriteHasRightsAndTheGameIsStartedByTheLauncherTha
     EXPECT_EQ(starts[0].settings, asRecorded(RainPreset));
     EXPECT_EQ(entriesOf(folder()),
               (std::set<std::wstring>{L"rain.weather", L"rna.ini", L"fifa.exe", L"game-starts.log"}));
+}
+
+// A shell whose launcher with rights crashes, before it writes a thing: a process that never ran a
+// line of its own, ended as an access violation ends it.
+class CrashingLauncherShell : public Shell {
+public:
+    explicit CrashingLauncherShell(const fs::path& folder) : folder_(folder) {}
+
+    bool execute(SHELLEXECUTEINFOW& request) override
+    {
+        const PROCESS_INFORMATION started = group_.startSuspended(folder_ / L"fifa.exe", folder_);
+        ::CloseHandle(started.hThread);
+        ::TerminateProcess(started.hProcess, AccessViolation);
+        request.hProcess = started.hProcess;
+        return true;
+    }
+
+    static constexpr DWORD AccessViolation = 0xC0000005;  // STATUS_ACCESS_VIOLATION
+
+private:
+    fs::path folder_;
+    ProcessGroup group_;
+};
+
+// It said nothing: the launcher that asked reports it, with its exit code, and starts no game.
+TEST_F(AskingForRights, ALauncherWithRightsThatCrashedIsReportedWithItsCodeAndNoGameIsStarted)
+{
+    ProtectedFolderPlatform platform;
+    CrashingLauncherShell crashing{folder()};
+    platform.shell = &crashing;
+    try {
+        launchAskingForRights(platform, WeatherPreset::Rain);
+        ADD_FAILURE() << "the crash was not reported";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.operation(), Operation::WaitForLauncherWithRights);
+        EXPECT_EQ(error.code(), CrashingLauncherShell::AccessViolation);
+        const std::wstring report = errorReportText(error, L"switch to Rain");
+        EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because the launcher started with administrator rights "
+                                       L"ended unexpectedly, with exit code 0xC0000005."))
+            << narrow(report);
+    }
+    EXPECT_EQ(platform.askedWithRights.size(), 1u);
+    EXPECT_EQ(platform.gamesStarted, 0u) << "the game was started as though the settings were in place";
+    EXPECT_EQ(fileContent(L"rna.ini"), OldSettings);
 }
 
 // "Run as administrator" starts the program in the folder given, with its arguments, and is waited

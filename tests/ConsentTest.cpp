@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t DiskFull = 112;    // ERROR_DISK_FULL
 constexpr std::uint32_t FileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 constexpr std::uint32_t InvalidHandle = 6; // ERROR_INVALID_HANDLE
+constexpr std::uint32_t AccessViolation = 0xC0000005;  // STATUS_ACCESS_VIOLATION: how a crashed program ends
 
 const std::wstring CopyRain = L"copy rain.weather -> rna.ini";
 const std::wstring StartGame = L"start fifa.exe mode 3";
@@ -104,6 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, {CopyRain, RainWrittenWithRights}, Outcome::WriterFailed, {}},
         RightsCase{"ProtectedFolderWindowsCannotAsk", RefusedFolder, AdministratorRights::Askable, 0, FileNotFound,
                    {CopyRain, RainWrittenWithRights}, {}, Failure{Operation::AskForRights, FileNotFound}},
+        // It crashed, or was ended from outside, before it could say why: reported here, with its code.
+        RightsCase{"ProtectedFolderTheLauncherWithRightsCrashes", RefusedFolder, AdministratorRights::Askable,
+                   AccessViolation, {}, {CopyRain, RainWrittenWithRights}, {},
+                   Failure{Operation::WaitForLauncherWithRights, AccessViolation}},
+        RightsCase{"ProtectedFolderTheLauncherWithRightsEndsWithTheLeastSystemError", RefusedFolder,
+                   AdministratorRights::Askable, errors::FirstSystemErrorStatus, {}, {CopyRain, RainWrittenWithRights}, {},
+                   Failure{Operation::WaitForLauncherWithRights, errors::FirstSystemErrorStatus}},
+        RightsCase{"ProtectedFolderTheLauncherWithRightsFailsWithTheGreatestOwnCode", RefusedFolder,
+                   AdministratorRights::Askable, errors::FirstSystemErrorStatus - 1, {}, {CopyRain, RainWrittenWithRights},
+                   Outcome::WriterFailed, {}},
         // Whether the settings are in place is unknown: the game is not started as though they were.
         RightsCase{"ProtectedFolderHowTheWriteWithRightsEndedUnknown", RefusedFolder, AdministratorRights::Askable, 0, {},
                    {CopyRain, RainWrittenWithRights}, {}, Failure{Operation::WaitForLauncherWithRights, InvalidHandle},
@@ -211,6 +222,25 @@ TEST(RightsInTheWay, FromTheCommandLineTheLauncherWithRightsIsWaitedFor)
         if (ended == 0) asked.push_back(StartGame);
         EXPECT_EQ(platform.calls, asked);
     }
+}
+
+// One that crashed said nothing: this one reports it, and ends with its code, as it did before.
+TEST(RightsInTheWay, FromTheCommandLineALauncherWithRightsThatCrashedIsReportedAndItsCodeKept)
+{
+    RecordingPlatform platform;
+    platform.failing = Operation::WriteDestination;
+    platform.rights = AdministratorRights::Askable;
+    platform.launcherWithRightsEnds = AccessViolation;
+    try {
+        launchFromCommandLine(platform, readCommandLine(L"rain"));
+        ADD_FAILURE() << "the crash was not reported";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(errorExitCode(error), AccessViolation);
+        EXPECT_EQ(errorReportText(error, L"switch to Rain"),
+                  L"Can't switch to Rain because the launcher started with administrator rights ended unexpectedly, "
+                  L"with exit code 0xC0000005.\n\nThe game was not started. Choose the weather again.");
+    }
+    EXPECT_EQ(platform.calls, (std::vector<std::wstring>{CopyRain, RainWrittenWithRights})) << "the game was started";
 }
 
 TEST(RightsInTheWay, FromTheCommandLineADeclineIsToldAndEndsAsCancelled)

@@ -146,6 +146,7 @@ TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
         {Operation::WriteDestination, ERROR_WRITE_PROTECT, L"rna.ini"},
         {Operation::AskForRights, ERROR_SERVICE_DISABLED, L"Nimbora 11 demo.exe"},
         {Operation::WaitForLauncherWithRights, ERROR_INVALID_HANDLE, L"Nimbora 11 demo.exe"},
+        {Operation::WaitForLauncherWithRights, 0xC0000005, L""},
         {Operation::UpdateRedirectedCopy, ERROR_ACCESS_DENIED, L"rna.ini"},
         {Operation::RunCommand, ERROR_NOT_ENOUGH_MEMORY, L""},
     };
@@ -239,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"HowTheLauncherWithRightsEndedUnknown", Operation::WaitForLauncherWithRights, ERROR_INVALID_HANDLE,
                    L"Nimbora 11 demo.exe",
                    L"Can't switch to Fine because Windows did not say whether the launcher started with administrator "
-                   L"rights put the game's settings in place."}),
+                   L"rights put the game's settings in place."},
+        ReasonCase{"TheLauncherWithRightsCrashed", Operation::WaitForLauncherWithRights, 0xC00000FD, L"",
+                   L"Can't switch to Fine because the launcher started with administrator rights ended unexpectedly, "
+                   L"with exit code 0xC00000FD."}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 } // namespace
