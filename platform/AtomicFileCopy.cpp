@@ -1,5 +1,6 @@
 #include "platform/AtomicFileCopy.h"
 
+#include "platform/AdministratorRights.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueHandle.h"
 
@@ -326,9 +327,36 @@ struct InOpenFolder {
     }
 };
 
-// The folder, open for as long as the copy takes: not a link, and, held without leave to delete, not
-// to be renamed or replaced by one meanwhile. The link itself is opened, not where it leads, and its
-// handle says what it is; Wine opens where it leads, but tells a link by its name.
+std::wstring_view withoutTrailingSeparators(std::wstring_view path)
+{
+    while (!path.empty() && path.back() == L'\\') path.remove_suffix(1);
+    return path;
+}
+
+// The opened folder's final path against the path it was opened by: a link anywhere on the way, a
+// folder above it swapped for a junction, makes them differ, where the link itself is seen only at
+// the path's end. The launcher that asked hands the folder over as its final path. The error, or
+// ERROR_SUCCESS where they are the same.
+DWORD linkOnTheWay(HANDLE opened, const std::wstring& path)
+{
+    const std::optional<std::wstring> reached = textGrownToFit([&](DWORD size, wchar_t* buffer) {
+        return ::GetFinalPathNameByHandleW(opened, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    if (!reached) return ::GetLastError();
+    const std::wstring reachedPath = withoutFinalPathPrefix(*reached);
+    const std::wstring named = fullPathOf(path);  // its separators and dots as the final path has them
+    const std::wstring_view one = withoutTrailingSeparators(reachedPath);
+    const std::wstring_view other = withoutTrailingSeparators(named);
+    // File names are compared as the file system does: without regard to case, letter by letter.
+    const bool same = ::CompareStringOrdinal(one.data(), static_cast<int>(one.size()), other.data(),
+                                             static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+    return same ? ERROR_SUCCESS : errors::LinkRefused;
+}
+
+// The folder, open for as long as the copy takes: not a link, nor reached through one, and, held
+// without leave to delete, not to be renamed or replaced by one meanwhile. The link itself is opened,
+// not where it leads, and its handle says what it is; Wine opens where it leads, but tells a link by
+// its name.
 UniqueFile openFolder(std::wstring_view folder)
 {
     const std::wstring path{folder};
@@ -344,6 +372,8 @@ UniqueFile openFolder(std::wstring_view folder)
         error = errors::LinkRefused;
     else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         error = ERROR_DIRECTORY;
+    else
+        error = linkOnTheWay(opened.get(), path);
     if (error != ERROR_SUCCESS) throw makePlatformError(error, Operation::EnterFolder, folder, path, {path});
     return opened;
 }

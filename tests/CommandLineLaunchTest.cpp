@@ -2,6 +2,7 @@
 // end: what it does to the game's folder, how it starts the game, what it tells the player and how
 // it ends.
 
+#include "launch/CommandLine.h"
 #include "platform/PlatformError.h"
 #include "platform/UniqueHandle.h"
 #include "tests/support/LauncherDriver.h"
@@ -175,17 +176,48 @@ TEST_F(CommandLineLaunch, AFolderGivenThatIsNotThereIsReported)
 
 // --- settings only, as the launcher started with administrator rights works ----------------------------
 
-TEST_F(CommandLineLaunch, SettingsOnlyPutsThemInPlaceInTheFolderGivenStartsNothingAndEndsWithZero)
+// The folder as the launcher that asked hands it over (its final path), wherever it lies and whatever
+// its name: found as the folder it names, not taken for a link.
+struct HandedFolder {
+    const char* name;
+    const wchar_t* parent;  // where the game's folder lies: empty for the system's temporary folder
+    std::wstring folderName;
+    bool inCapitals = false;         // as the file system compares names: without regard to case
+    bool trailingSeparator = false;  // "C:\Games\Demo\"
+};
+
+class SettingsOnly : public ::testing::TestWithParam<HandedFolder> {};
+
+TEST_P(SettingsOnly, PutsThemInPlaceInTheFolderGivenStartsNothingAndEndsWithZero)
 {
+    const HandedFolder& given = GetParam();
+    const TemporaryFolder parent{L"nimbora-handed", given.parent};
+    const fs::path game = parent / given.folderName;
+    fs::create_directory(game);
+    writeBytes(game / L"rain.weather", RainPreset);
+    writeBytes(game / L"rna.ini", OldSettings);
+    std::wstring handed = game.wstring();
+    if (given.inCapitals) ::CharUpperBuffW(handed.data(), static_cast<DWORD>(handed.size()));
+    if (given.trailingSeparator) handed += L'\\';
+    ASSERT_TRUE(fs::exists(fs::path(handed) / L"rna.ini")) << "the folder is not reached by " << narrow(handed);
     const TemporaryFolder elsewhere;
-    const LauncherCommand launcher{elsewhere.path(), L"rain /folder \"" + game.path().wstring() + L"\" /settings-only"};
+    const LauncherCommand launcher{elsewhere.path(), L"rain /folder " + quotedArgument(handed) + L" /settings-only"};
     EXPECT_EQ(launcher.waitForExit(), 0u);
     EXPECT_FALSE(launcher.showedItsWindow());
     EXPECT_EQ(fileContent(game / L"rna.ini"), RainPreset);
     EXPECT_EQ(launcher.programsStarted(), 0u) << "it started a program";
-    EXPECT_EQ(entries(), (std::set<std::wstring>{L"fine.weather", L"rain.weather", L"snow.weather", L"rna.ini", L"fifa.exe"}));
+    EXPECT_EQ(entriesOf(game), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
     EXPECT_TRUE(entriesOf(elsewhere.path()).empty()) << "it wrote in the folder it was started in";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SettingsOnly,
+    ::testing::Values(HandedFolder{"AsHandedOver", L"", L"FIFA 11 Demo"},
+                      HandedFolder{"SpacesCommasAndLettersBeyondAscii", L"", L"Jeux, d'\u00e9t\u00e9 \u0416\u0449 \u03a9"},
+                      HandedFolder{"OnTheUnixSide", L"Z:\\tmp", L"FIFA 11 Demo"},
+                      HandedFolder{"InCapitals", L"", L"Demo d'\u00e9t\u00e9", true},
+                      HandedFolder{"WithATrailingSeparator", L"", L"FIFA 11 Demo", false, true}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 TEST_F(CommandLineLaunch, SettingsOnlyAFailureIsReportedAndEndsWithItsCode)
 {
@@ -198,26 +230,39 @@ TEST_F(CommandLineLaunch, SettingsOnlyAFailureIsReportedAndEndsWithItsCode)
     EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
 }
 
-// Handed a folder that has become a link since the player chose the weather, the launcher with
-// rights writes nowhere: the link could lead anywhere its maker likes. (Wine shows a link only as a
-// Unix symbolic link to a folder.)
-TEST_F(CommandLineLaunch, SettingsOnlyAFolderThatIsALinkIsRefused)
+// Handed a folder that has become a link since the player chose the weather, or one reached through
+// a link (a folder above it swapped for one), the launcher with rights writes nowhere: the link could
+// lead anywhere its maker likes. (Wine shows a link only as a Unix symbolic link to a folder.)
+struct LinkedFolder {
+    const char* name;
+    bool aboveIt;  // the link is a folder above the game's, not the game's folder itself
+};
+
+class SettingsOnlyThroughALink : public GameFolder, public ::testing::WithParamInterface<LinkedFolder> {};
+
+TEST_P(SettingsOnlyThroughALink, IsRefusedAndWritesNothing)
 {
     const TemporaryFolder onTheUnixSide{L"nimbora-link", L"Z:\\tmp"};
-    const fs::path real = onTheUnixSide / L"game";
-    fs::create_directory(real);
+    const fs::path real = GetParam().aboveIt ? onTheUnixSide / L"elsewhere" / L"game" : onTheUnixSide / L"game";
+    fs::create_directories(real);
     for (const auto& name : {L"rain.weather", L"rna.ini"}) copyReplacing(game / name, real / name);
-    const fs::path link = onTheUnixSide / L"game link";
-    const xdisplay::SymbolicLink linked{real, link};
-    ASSERT_TRUE(fs::exists(link / L"rna.ini")) << "no link was made";
-    const LauncherCommand launcher{onTheUnixSide.path(), L"rain /folder \"" + link.wstring() + L"\" /settings-only"};
+    const fs::path link = onTheUnixSide / L"link";
+    const xdisplay::SymbolicLink linked{GetParam().aboveIt ? real.parent_path() : real, link};
+    const fs::path handed = GetParam().aboveIt ? link / L"game" : link;
+    ASSERT_TRUE(fs::exists(handed / L"rna.ini")) << "no link was made";
+    const LauncherCommand launcher{onTheUnixSide.path(), L"rain /folder \"" + handed.wstring() + L"\" /settings-only"};
     const HWND box = launcher.waitForMessageBox();
     EXPECT_TRUE(windowText(::GetDlgItem(box, 0xFFFF)).starts_with(L"Can't switch to Rain because the game's folder is a link"))
         << narrow(windowText(::GetDlgItem(box, 0xFFFF)));
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(launcher.waitForExit(), static_cast<DWORD>(errors::LinkRefused));
     EXPECT_EQ(fileContent(real / L"rna.ini"), OldSettings);
+    EXPECT_EQ(entriesOf(real), (std::set<std::wstring>{L"rain.weather", L"rna.ini"})) << "a file was written";
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, SettingsOnlyThroughALink,
+                         ::testing::Values(LinkedFolder{"TheFolderIsALink", false}, LinkedFolder{"AFolderAboveItIsALink", true}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 // --- the settings' redirected copy -------------------------------------------------------------------
 
