@@ -161,6 +161,15 @@ TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
     }
 }
 
+// "/settings-only" is the launcher's hand-over to itself started with rights: it never asks, never
+// replaces the player's redirected copy, and refuses a folder reached through a link. Players are not
+// offered it.
+TEST(ReadMeForPlayers, OffersNotTheHandOverToTheLauncherWithRights)
+{
+    const std::string readMe = readBytes(sourceFolder() / "release" / "Read me.txt");
+    EXPECT_EQ(readMe.find("settings-only"), std::string::npos);
+}
+
 TEST(ErrorReportText, AccessDeniedInTheGameFolderSaysItIsNotWritableAndWhatToDo)
 {
     const PlatformError error{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini",
