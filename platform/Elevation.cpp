@@ -49,9 +49,10 @@ std::wstring finalPathOf(std::wstring_view path)
 }
 
 // A window of the process's own, for a prompt to come up in front of: Windows shows a consent prompt
-// whose owner is not the foreground window only as a flashing taskbar button. A program the player
-// has just started may take the foreground, which it then passes to the prompt. A dot in the middle
-// of the screen, for the moment of the question.
+// whose owner is not the foreground window only as a flashing taskbar button. By SetForegroundWindow's
+// documented rule, a process started by the foreground process (the file manager, the command prompt
+// the player typed in) may set the foreground window; the launcher, just started so, does, and the
+// prompt comes up over it. A dot in the middle of the screen, for the moment of the question.
 class PromptOwner {
 public:
     PromptOwner()
