@@ -156,6 +156,7 @@ TEST(RightsInTheWay, TheLauncherWithRightsIsToldTheFolderAsItsSessionReachesIt)
     platform.failing = Operation::WriteDestination;
     platform.rights = AdministratorRights::Askable;
     launchAskingForRights(platform, WeatherPreset::Snow);
+    ASSERT_GE(platform.calls.size(), 2u) << "Windows was not asked";
     EXPECT_EQ(platform.calls[1],
               L"run with rights: snow /folder \"C:\\Games\\FIFA 11 Demo\" /settings-only in C:\\Games\\FIFA 11 Demo");
 }
