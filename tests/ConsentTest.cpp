@@ -162,13 +162,14 @@ TEST(RightsInTheWay, TheLauncherWithRightsIsToldTheFolderAsItsSessionReachesIt)
 }
 
 // The launcher started with rights: the settings, in the folder it was told, by a copy that goes
-// through no link; nothing else.
+// through no link; nothing else, not even a look into a profile that may be another account's.
 TEST(RightsInTheWay, WithRightsTheSettingsAreWrittenInTheFolderGivenAndNothingElse)
 {
     RecordingPlatform platform;
     platform.redirected = RedirectedCopy;
     EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"rain /folder \"D:\\Demo\" /settings-only")), 0u);
     EXPECT_EQ(platform.calls, std::vector<std::wstring>{L"copy rain.weather -> rna.ini in D:\\Demo"});
+    EXPECT_EQ(platform.redirectedCopyLookups, 0) << "it looked for the redirected copy in its own profile";
 }
 
 TEST(RightsInTheWay, WithRightsARefusedWriteIsReportedWithWhatRightsBrought)

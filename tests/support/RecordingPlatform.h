@@ -30,6 +30,7 @@ public:
     std::optional<std::uint32_t> askingFailsWith;
     std::optional<std::uint32_t> waitingFailsWith;  // asked, but how the launcher with rights ended is unknown
     std::optional<std::uint32_t> shellStartFailsWith;
+    int redirectedCopyLookups = 0;  // looks into the user's profile for the settings' redirected copy
 
     void copyFile(std::wstring_view source, std::wstring_view destination) override
     {
@@ -66,7 +67,11 @@ public:
         if (failing == Operation::EnterFolder) throw errorFor(Operation::EnterFolder, entered);
         folder = entered;
     }
-    std::optional<std::wstring> redirectedCopyOf(std::wstring_view) override { return redirected; }
+    std::optional<std::wstring> redirectedCopyOf(std::wstring_view) override
+    {
+        ++redirectedCopyLookups;
+        return redirected;
+    }
     RightsInFolder administratorRightsIn(std::wstring_view in) override
     {
         return {rights, folderForAdministrators.empty() ? std::wstring{in} : folderForAdministrators};
