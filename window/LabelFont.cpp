@@ -16,7 +16,7 @@ constexpr int Clearance = 2;       // pixels at 96 dpi
 // How wide a line of text is in the font, on the screen.
 int textWidth(HFONT font, std::wstring_view text)
 {
-    const ScreenDc screen;
+    const ScreenLikeDc screen;
     const SavedDcState unchanged{screen.dc()};
     ::SelectObject(screen.dc(), font);
     SIZE extent{};

@@ -22,13 +22,14 @@ private:
     HDC dc_;
 };
 
-// The screen's device context, for measuring what will be drawn there.
-class ScreenDc {
+// A device context like the screen's, for measuring what will be drawn there: a memory one, which
+// measures text as the screen's does. Wine takes half a millisecond more to hand out the screen's own.
+class ScreenLikeDc {
 public:
-    ScreenDc() : dc_(::GetDC(nullptr)) {}
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    ~ScreenDc() { ::ReleaseDC(nullptr, dc_); }
+    ScreenLikeDc() : dc_(::CreateCompatibleDC(nullptr)) {}
+    ScreenLikeDc(const ScreenLikeDc&) = delete;
+    ScreenLikeDc& operator=(const ScreenLikeDc&) = delete;
+    ~ScreenLikeDc() { ::DeleteDC(dc_); }
 
     HDC dc() const noexcept { return dc_; }
 
