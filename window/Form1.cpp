@@ -7,6 +7,7 @@
 #include "window/StartStamps.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace nimbora {
 namespace {
@@ -68,6 +69,16 @@ UniqueIcon programIcon(HINSTANCE instance, int widthMetric, int heightMetric)
 {
     return UniqueIcon{static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(NIMBORA_ICON_GROUP), IMAGE_ICON,
                                                       ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric), 0))};
+}
+
+// The controls have no frame, and each one's drawing covers it whole: neither the frame's painting
+// nor the erasing before the drawing has anything to do. Wine makes a device context for each, which
+// for the controls shown with the window took two milliseconds of start-up.
+std::optional<LRESULT> answerForAControlDrawnWhole(UINT message)
+{
+    if (message == WM_NCPAINT) return 0;
+    if (message == WM_ERASEBKGND) return 1;
+    return std::nullopt;
 }
 
 RECT workAreaOf(HMONITOR monitor)
@@ -194,6 +205,11 @@ void Form1::createControls()
             throw makePlatformError(error, Operation::RunCommand, L"", L"");
         }
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont_.get()), FALSE);
+        // The label stays one of the system's static controls, as screen readers know it, with a
+        // procedure of ours in front from before it is first shown.
+        if (!isButton)
+            systemLabelProcedure_ = reinterpret_cast<WNDPROC>(
+                ::SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1::labelProcedure)));
     }
     // The focus starts on the first control in tab order that takes it.
     for (const ControlLayout* control : controlsInTabOrder()) {
@@ -325,23 +341,29 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
     return form->handleMessage(message, wParam, lParam);
 }
 
-// The picture buttons' procedure: the system's, but for the questions of screen readers. The button
-// finds its window through its parent, which is made before it and outlives it.
+// The picture buttons' procedure: the system's, but for the questions of screen readers and what a
+// control drawn whole need not do. The button finds its window through its parent, which is made
+// before it and outlives it.
 LRESULT CALLBACK Form1::buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(::GetParent(button), GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(button, message, wParam, lParam);
-    // A picture button has no frame, and its drawing covers it whole: neither the frame's painting
-    // nor the erasing before the drawing has anything to do. Wine makes a device context for each,
-    // which for four buttons shown at once took a millisecond and a half of start-up.
-    if (message == WM_NCPAINT) return 0;
-    if (message == WM_ERASEBKGND) return 1;
+    if (const auto answer = answerForAControlDrawnWhole(message)) return *answer;
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
         runCommand(form->platform_, L"answer a screen reader", [&] { answer = form->onGetObject(button, wParam, lParam); });
         if (answer) return answer;
     }
     return ::CallWindowProcW(form->systemButtonProcedure_, button, message, wParam, lParam);
+}
+
+// The label's procedure: the system's static control's, but for what a control drawn whole need not do.
+LRESULT CALLBACK Form1::labelProcedure(HWND label, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(::GetParent(label), GWLP_USERDATA));
+    if (!form) return ::DefWindowProcW(label, message, wParam, lParam);
+    if (const auto answer = answerForAControlDrawnWhole(message)) return *answer;
+    return ::CallWindowProcW(form->systemLabelProcedure_, label, message, wParam, lParam);
 }
 
 // A screen reader asks for the button as a whole: its client object. Every other object (its

@@ -39,6 +39,7 @@ public:
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK labelProcedure(HWND label, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void moveTo(const Placement& placement);
@@ -77,6 +78,7 @@ private:
     int screenDpi_ = DesignDpi;  // the density of the screen the window is on
     int dpi_ = DesignDpi;        // the density the layout is drawn at: the screen's, or less where it does not fit
     WNDPROC systemButtonProcedure_ = nullptr;  // what our picture buttons are, but for WM_GETOBJECT
+    WNDPROC systemLabelProcedure_ = nullptr;   // what our label is
     std::optional<ScreenReaderSupport> screenReaders_;  // from the first question of a screen reader on
     HWND window_ = nullptr;
     HWND focusedControl_ = nullptr;  // given back the focus when the window is activated again
