@@ -25,6 +25,7 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace nimbora::test {
 namespace {
@@ -211,6 +212,23 @@ TEST_F(Launcher, ShowsItsWindowCentredWithTheCaptionSizeFrameAndIcon)
     const IconImage icon = launcherIcon(::GetSystemMetrics(SM_CXSMICON));
     EXPECT_TRUE(waitUntil([&] { return showsIcon(captureWithFrame(window()), icon, {0, 0, 48, captionHeight}); }))
         << "the caption does not show the program's icon";
+}
+
+BOOL CALLBACK collectWindow(HWND window, LPARAM windows)
+{
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+    return TRUE;
+}
+
+// The launcher takes no text: no input method's window is made for its thread (a third of the
+// window's start-up under Wine), and its keys still work (the keyboard's tests below).
+TEST_F(Launcher, MakesNoInputMethodWindowForTheTextItNeverTakes)
+{
+    start();
+    std::vector<HWND> windows;
+    ::EnumThreadWindows(::GetWindowThreadProcessId(window(), nullptr), collectWindow, reinterpret_cast<LPARAM>(&windows));
+    ASSERT_FALSE(windows.empty()) << "the launcher's thread has no windows";
+    for (const HWND each : windows) EXPECT_NE(className(each), L"IME") << "an input method's window: " << narrow(windowText(each));
 }
 
 TEST_F(Launcher, PlacesEveryControlAsLaidOutWithTheFocusOnCommand1)

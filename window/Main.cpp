@@ -19,12 +19,27 @@ void restrictDllSearchToSystemFolder()
     setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// The launcher takes no text, so it needs no input method (of Chinese, Japanese or Korean, say): left
+// out for every thread of the process before any window is made, the first window does without the
+// input method's own window and what that one starts, under Wine a third of the window's start-up.
+// The system loads imm32 itself where input methods are on; where it has not, there is none to leave out.
+void leaveOutTheInputMethod()
+{
+    using ImmDisableImeFunction = BOOL(WINAPI*)(DWORD);
+    constexpr DWORD EveryThread = static_cast<DWORD>(-1);
+    const HMODULE imm = ::GetModuleHandleW(L"imm32.dll");
+    const auto found = imm ? ::GetProcAddress(imm, "ImmDisableIME") : nullptr;
+    if (!found) return;
+    reinterpret_cast<ImmDisableImeFunction>(reinterpret_cast<void (*)()>(found))(EveryThread);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showCommand)
 {
     nimbora::stamps::note(nimbora::stamps::Entered);
     restrictDllSearchToSystemFolder();
+    leaveOutTheInputMethod();
     nimbora::Win32Platform platform{std::wstring{nimbora::ApplicationTitle}};
     int exitCode = 0;
     // Started with a weather, it does what that weather's button does, without a window.
