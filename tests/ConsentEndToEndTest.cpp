@@ -249,6 +249,14 @@ TEST(PromptOwner, FromTheWindowThePromptComesUpOverItBroughtToTheFront)
     ::DestroyWindow(launcherWindow);
 }
 
+// A second handle to the process, for the launcher to wait on and close, while the test keeps its own.
+HANDLE secondHandleTo(HANDLE process)
+{
+    HANDLE second = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &second, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return second;
+}
+
 // While the launcher with rights writes the settings (or shows its report), the window goes on
 // drawing itself and answering, but takes no input: no second weather, no second prompt.
 TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
@@ -266,9 +274,7 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsTheWindowAnswersButTakesNoInput)
     shell.startedProcess = [&] {
         const PROCESS_INFORMATION started = group.start(game / L"fifa.exe", game.path());
         ::CloseHandle(started.hThread);
-        HANDLE forTheLauncher = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), started.hProcess, ::GetCurrentProcess(), &forTheLauncher, 0, FALSE,
-                          DUPLICATE_SAME_ACCESS);
+        const HANDLE forTheLauncher = secondHandleTo(started.hProcess);
         running = started.hProcess;
         return forTheLauncher;
     };
@@ -328,9 +334,7 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsAMessageQueuedBeforeTheWaitIsHan
     shell.startedProcess = [&] {
         const PROCESS_INFORMATION started = group.startSuspended(game / L"fifa.exe", game.path());
         ::CloseHandle(started.hThread);
-        HANDLE forTheLauncher = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), started.hProcess, ::GetCurrentProcess(), &forTheLauncher, 0, FALSE,
-                          DUPLICATE_SAME_ACCESS);
+        const HANDLE forTheLauncher = secondHandleTo(started.hProcess);
         ::PostMessageW(launcherWindow, Nudge, 0, 0);
         ::GetQueueStatus(QS_ALLINPUT);  // looked at: no longer new
         running = started.hProcess;
