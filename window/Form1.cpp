@@ -47,8 +47,8 @@ WNDPROC registerButtonClass(HINSTANCE instance, WNDPROC procedure)
 }
 
 // The icons come with the class, the caption's and the task switcher's: set on the window once it is
-// made, each would be handed to the window manager a second time after the system's own, which Wine
-// does at the cost of a millisecond or more.
+// made, each would be handed to the window manager again, which Wine does at the cost of a
+// millisecond or more.
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure, HICON icon, HICON smallIcon)
 {
     WNDCLASSEXW form{};
