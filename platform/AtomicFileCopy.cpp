@@ -339,9 +339,7 @@ std::wstring_view withoutTrailingSeparators(std::wstring_view path)
 // ERROR_SUCCESS where they are the same.
 DWORD linkOnTheWay(HANDLE opened, const std::wstring& path)
 {
-    const std::optional<std::wstring> reached = textGrownToFit([&](DWORD size, wchar_t* buffer) {
-        return ::GetFinalPathNameByHandleW(opened, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    });
+    const std::optional<std::wstring> reached = finalPathOf(opened);
     if (!reached) return ::GetLastError();
     const std::wstring reachedPath = withoutFinalPathPrefix(*reached);
     const std::wstring named = fullPathOf(path);  // its separators and dots as the final path has them

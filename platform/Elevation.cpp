@@ -36,16 +36,14 @@ DriveKind driveKindOf(std::wstring_view folder)
     }
 }
 
-std::wstring finalPathOf(std::wstring_view path)
+std::wstring finalPathReachedBy(std::wstring_view path)
 {
     const std::wstring name{path};
     // No access to its content: only where it is. A folder opens only with backup semantics.
     const UniqueFile opened{::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (!opened) return {};
-    return textGrownToFit([&](DWORD size, wchar_t* buffer) {
-               return ::GetFinalPathNameByHandleW(opened.get(), buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-           }).value_or(std::wstring{});
+    return finalPathOf(opened.get()).value_or(std::wstring{});
 }
 
 // A window of the process's own, for a prompt to come up in front of: Windows shows a consent prompt
@@ -133,7 +131,7 @@ RightsAnswers rightsAnswersFor(std::wstring_view folder)
 {
     RightsAnswers answers;
     answers.drive = driveKindOf(folder);
-    answers.finalPath = finalPathOf(folder);
+    answers.finalPath = finalPathReachedBy(folder);
     answers.consentPromptsOn = consentPolicy(L"EnableLUA").value_or(0) != 0;
     answers.standardUserPrompt = consentPolicy(L"ConsentPromptBehaviorUser");
     HANDLE opened = nullptr;
@@ -158,7 +156,7 @@ RightsAnswers rightsAnswersFor(std::wstring_view folder)
 
 std::wstring pathForAdministrators(std::wstring_view path)
 {
-    const std::wstring reached = withoutFinalPathPrefix(finalPathOf(path));
+    const std::wstring reached = withoutFinalPathPrefix(finalPathReachedBy(path));
     return reached.empty() ? std::wstring{path} : reached;
 }
 

@@ -48,6 +48,13 @@ std::wstring fullPathOf(std::wstring_view name)
            }).value_or(relative);
 }
 
+std::optional<std::wstring> finalPathOf(HANDLE opened)
+{
+    return textGrownToFit([&](DWORD size, wchar_t* buffer) {
+        return ::GetFinalPathNameByHandleW(opened, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+}
+
 PlatformError makePlatformError(DWORD code, Operation operation, std::wstring_view file, std::wstring fullPath,
                                 std::vector<std::wstring> operands)
 {

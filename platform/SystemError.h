@@ -26,6 +26,10 @@ std::wstring decimalText(std::uint32_t number);
 // The absolute path that a name stands for, resolved against the current directory.
 std::wstring fullPathOf(std::wstring_view name);
 
+// Where an open file or folder really is, every link on the way followed, as GetFinalPathNameByHandleW
+// gives it ("\\?\C:\Games\Demo"); nothing where the call fails, with its error left in GetLastError.
+std::optional<std::wstring> finalPathOf(HANDLE opened);
+
 // What a call writes into a buffer where it answers one too small with the length it needs
 // (GetFullPathNameW, GetCurrentDirectoryW); nothing where the call fails, with its error left in
 // GetLastError.
