@@ -150,8 +150,7 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
     export WINEPREFIX=$base-$1
     xvfb_pid="" game=""
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        rm -rf "$WINEPREFIX" "$WINEPREFIX.partial"
-        cp -a "$base" "$WINEPREFIX.partial" && mv "$WINEPREFIX.partial" "$WINEPREFIX" || exit 1
+        "$(dirname "$0")/../tools/copy-prefix.sh" "$base" "$WINEPREFIX" || exit 1
     fi
     end_session
     trap end_screen EXIT
