@@ -78,7 +78,7 @@ check "one whose desktop the keeper cannot hold fails after three tries" \
 # --- a session that failed leaves out only its tests, each named ----------------------------------
 
 listed() {  # ctest options...: the names of the tests of this build that they select
-    ctest --test-dir "$build" -N "$@" 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | sort
+    list_tests "$build" "$@" | sort
 }
 leaves_out_only_its_tests() {  # label of the failed session
     local needing not_run others

@@ -1,4 +1,6 @@
 # Starting a Wine session for the tests, sourced by ./dev and by the emulated machine's job.
+
+source "$(dirname "${BASH_SOURCE[0]}")/test-selection.sh"
 #
 # Wine 8 gives the first program that asks for the desktop window 10 s for the session's desktop
 # process (explorer.exe /desktop) to make it (win32u/winstation.c, get_desktop_window); past that,
@@ -123,8 +125,7 @@ labels_pattern() {  # label...
 report_tests_not_run() {  # test build folder, label...
     local build=$1 name
     shift
-    ctest --test-dir "$build" -N --label-regex "$(labels_pattern "$@")" 2>/dev/null |
-        sed -n 's/^ *Test *#[0-9]*: //p' | while read -r name; do
+    list_tests "$build" --label-regex "$(labels_pattern "$@")" | while read -r name; do
             echo "Not run: $name: its Wine session did not show its screen (see above)"
         done
 }

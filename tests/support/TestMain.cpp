@@ -5,6 +5,7 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/Leftovers.h"
+#include "tests/support/TestSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace nimbora::test {
 namespace {
@@ -95,12 +98,34 @@ private:
     std::thread watcher_;
 };
 
+// `./dev test NAME:FILTER` names some of the tests of the programs it runs (NIMBORA_TEST_FILTERS),
+// by the name of the ctest test that runs the program (NIMBORA_TEST_NAME, which every test has).
+void runOnlyTheTestsAskedFor()
+{
+    const char* testName = std::getenv("NIMBORA_TEST_NAME");
+    const char* askedFilters = std::getenv("NIMBORA_TEST_FILTERS");
+    if (!testName || !askedFilters) return;
+    const auto asked = filterAskedFor(testName, askedFilters);
+    if (asked.empty()) return;
+    std::vector<std::string> names;
+    const auto& unitTest = *::testing::UnitTest::GetInstance();
+    for (int suiteIndex = 0; suiteIndex < unitTest.total_test_suite_count(); ++suiteIndex) {
+        const auto& suite = *unitTest.GetTestSuite(suiteIndex);
+        for (int testIndex = 0; testIndex < suite.total_test_count(); ++testIndex)
+            names.push_back(std::string{suite.name()} + "." + suite.GetTestInfo(testIndex)->name());
+    }
+    const auto chosen = bothFilters(names, GTEST_FLAG_GET(filter), asked);
+    if (chosen == "-*") std::printf("No test of %s is named by the filter %s.\n", testName, asked.c_str());
+    GTEST_FLAG_SET(filter, chosen);
+}
+
 } // namespace
 } // namespace nimbora::test
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    nimbora::test::runOnlyTheTestsAskedFor();
     auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
     nimbora::test::HangGuard hangGuard;
     listeners.Append(&hangGuard);

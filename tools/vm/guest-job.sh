@@ -118,6 +118,8 @@ step "running the tests"
 export NIMBORA_TIME_SCALE=$TIME_SCALE NIMBORA_PLAYER_STARTS=${PLAYER_STARTS:-1}
 # What only the 32-bit build can get wrong: each behaviour once (tests/support/Files.h).
 export NIMBORA_EACH_BEHAVIOUR_ONCE=${EACH_BEHAVIOUR_ONCE:-1}
+# Only some of a program's tests, where ./dev test names them (tests/support/TestSelection.h).
+export NIMBORA_TEST_FILTERS=${TEST_FILTERS:-}
 # In the order the tests give, not that of ctest's record of earlier runs (tests/CMakeLists.txt).
 rm -f "$BUILD_DIR/Testing/Temporary/CTestCostData.txt"
 # The tests of the host's own tools run on the host.
