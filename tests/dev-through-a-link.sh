@@ -11,7 +11,7 @@ work=$(mktemp -d /tmp/nimbora-dev-link.XXXXXX) || exit 1
 trap 'rm -rf "$work"' EXIT
 checkout="$work/Nimbora tests, été/nimbora"
 mkdir -p "$checkout/tools" || exit 1
-cp "$source_dir/dev" "$checkout/" && cp -r "$source_dir/cmake" "$checkout/" && cp "$source_dir/tools/wine-session.sh" "$checkout/tools/" ||
+cp "$source_dir/dev" "$checkout/" && cp -r "$source_dir/cmake" "$checkout/" && cp "$source_dir/tools/wine-session.sh" "$source_dir/tools/test-selection.sh" "$checkout/tools/" ||
     exit 1
 printf 'cmake_minimum_required(VERSION 3.20)\nproject(stub NONE)\n' > "$checkout/CMakeLists.txt"
 printf '#!/bin/sh\n' > "$checkout/tools/check-imports.sh" && chmod +x "$checkout/tools/check-imports.sh"
