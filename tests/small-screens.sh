@@ -86,11 +86,14 @@ make_game_folder() {
 # The launcher started from the shell in its game folder, as the first program of a new session. A
 # player starts nothing else meanwhile: what follows waits until its window shows on the X screen.
 # Wine's errors (its own and those of the desktop process it starts) are kept, to be shown if the
-# window never comes.
-start_as_player() {
-    local log
+# window never comes. After Wine failed a session (below), the desktop process comes first and starts
+# the launcher itself once the desktop is made, as the test sessions start (tools/wine-session.sh):
+# on a machine that slow, Wine's 10 s for the desktop process ran out again and again.
+start_as_player() {  # "desktop first" or nothing
+    local log start=("./$(basename "$launcher")")
+    [ -z "${1:-}" ] || start=(explorer.exe /desktop "Z:${game//\//\\}\\$(basename "$launcher")")
     log=$(mktemp)
-    (cd "$game" && WINEDEBUG=fixme-all exec "$wine" "./$(basename "$launcher")" </dev/null >"$log" 2>&1) &
+    (cd "$game" && WINEDEBUG=fixme-all exec "$wine" "${start[@]}" </dev/null >"$log" 2>&1) &
     local launcher_pid=$! scale=${NIMBORA_TIME_SCALE:-1} started tenths outcome
     # 30 s on an ordinary machine, counted on the clock: each look is a program of its own, which a
     # slow machine starts slowly too, and so looks less often there, leaving the processor to the
@@ -126,12 +129,12 @@ start_as_player() {
 
 # One start as a player's, in a new session, and the tests that check it: 0 when they pass, 2 when
 # Wine failed the session (see above, and WinesOwnScreen in the tests), 1 otherwise.
-player_session() {  # dpi, gtest filter
+player_session() {  # dpi, gtest filter, "desktop first" or nothing
     set_density "$1" || { echo "cannot set the density in $WINEPREFIX/user.reg"; return 1; }
     # The launcher's window shows once the session's desktop is made, and with it the screen that
     # later programs see; the desktop lasts while the test program runs, and the session ends with
     # its screen, so no keeper is needed here.
-    start_as_player || return $?
+    start_as_player "${3:-}" || return $?
     local output status=0
     output=$(mktemp)
     # In the background, so that a signal ends the screen at once.
@@ -160,7 +163,7 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
     export NIMBORA_SMALL_SCREEN=${desktop:-$size}
     if [ -z "$desktop" ]; then
         make_game_folder || { echo "cannot make a game folder"; exit 1; }
-        local start attempt outcome status=0 tests
+        local start attempt how outcome status=0 tests
         for start in $(seq "$player_starts"); do
             [ "$player_starts" -eq 1 ] || echo "--- start $start of $player_starts"
             tests="PlayerStart.*"
@@ -169,7 +172,9 @@ screen() {  # number, X display size, work area or "", dpi, gtest filter, Wine d
             # launcher's: said, and started again, twice at most.
             for attempt in 1 2 3; do
                 [ "$start" -eq 1 ] && [ "$attempt" -eq 1 ] || end_session
-                player_session "$dpi" "$tests"
+                how=""
+                [ "$attempt" -eq 1 ] || how="desktop first"
+                player_session "$dpi" "$tests" "$how"
                 outcome=$?
                 [ $outcome -eq 2 ] || break
                 echo "--- Wine failed that session, not the launcher: a new session"
