@@ -1,6 +1,6 @@
 #include "launch/Consent.h"
 
-#include "launch/CommandLine.h"
+#include "launch/HandOver.h"
 
 namespace nimbora {
 namespace {
