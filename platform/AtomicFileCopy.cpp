@@ -320,9 +320,10 @@ struct InOpenFolder {
         // A link could hand another file, one the player may not read, to a launcher with rights.
         if (isLink(*kind)) names.failOnSource(Operation::ReadSource, errors::LinkRefused);
         if (!isReparsePoint(*kind)) return file;
-        // The reparse point itself holds no data of the file's: only its filter (Windows' compression,
-        // deduplication, the cloud's) gives them, to a handle that does not open the reparse point.
-        // The first handle, held without leave to delete, keeps the name on this file meanwhile.
+        // Opened as the reparse point, such a file passes by its filter (Windows' compression,
+        // deduplication, the cloud's), which alone gives its data, to an ordinary open. The first
+        // handle, held without leave to delete, keeps the name on this file meanwhile; should the name
+        // lead elsewhere all the same, the copy is refused as through a link.
         UniqueFile data = open(name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN, Options);
         if (!data) {
             const DWORD error = ::GetLastError();
@@ -336,8 +337,7 @@ struct InOpenFolder {
     {
         ExistingDestination old;
         const UniqueFile file = open(std::wstring{names.destination}, READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                                            FILE_OPEN_REPARSE_POINT);
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
         if (!file) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return old;

@@ -48,6 +48,7 @@ struct FakedWindows {
     std::optional<FileIdentity> reparsePoint;  // the one file or folder that is one, with this tag
     DWORD tag = 0;
     std::wstring reparsePointName;  // its name in the folder, for a file whose data only its filter gives
+    std::wstring leadsTo;           // where that name leads when opened again, if not to itself
 };
 FakedWindows faked;
 
@@ -76,8 +77,17 @@ NTSTATUS NTAPI createFileInFolder(PHANDLE file, ACCESS_MASK access, POBJECT_ATTR
     const std::wstring_view name{attributes->ObjectName->Buffer, attributes->ObjectName->Length / sizeof(wchar_t)};
     // Opened as the reparse point itself, a file that Windows compresses or deduplicates gives none of
     // its data: only its filter does, to an ordinary open.
-    if ((options & FILE_OPEN_REPARSE_POINT) && !faked.reparsePointName.empty() && name == faked.reparsePointName)
-        access = FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+    const bool theReparsePoint = !faked.reparsePointName.empty() && name == faked.reparsePointName;
+    if (theReparsePoint && (options & FILE_OPEN_REPARSE_POINT)) access = FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+    // Opened again, the name leads to another file, as a link put in its place would.
+    std::wstring elsewhere = faked.leadsTo;
+    UNICODE_STRING elsewhereName{static_cast<USHORT>(elsewhere.size() * sizeof(wchar_t)),
+                                 static_cast<USHORT>(elsewhere.size() * sizeof(wchar_t)), elsewhere.data()};
+    OBJECT_ATTRIBUTES redirected = *attributes;
+    if (theReparsePoint && !(options & FILE_OPEN_REPARSE_POINT) && !elsewhere.empty()) {
+        redirected.ObjectName = &elsewhereName;
+        attributes = &redirected;
+    }
     return systemFileCopyCalls().createFileInFolder(file, access, attributes, status, size, fileAttributes, share,
                                                     disposition, options, extended, extendedLength);
 }
@@ -263,6 +273,28 @@ TEST_P(ReparsePoint, OnlyANameSurrogateIsALinkEveryOtherIsTheFileItself)
     }
     EXPECT_EQ(fileContent(Settings), given.link ? std::string{"fine"} : presetBytes);
     EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"rain.weather", L"rna.ini"}));
+}
+
+// Opened again for its data, a preset that Windows compresses leads to another file: the copy is
+// refused as through a link, and reads nothing of the other file.
+TEST_F(FakedFileCopy, APresetWhoseNameLeadsElsewhereWhenOpenedAgainIsRefused)
+{
+    writeBytes(Preset, presetBytes);
+    writeBytes(L"elsewhere.weather", "someone else's");
+    writeBytes(Settings, "fine");
+    faked.tag = IO_REPARSE_TAG_WOF;
+    faked.reparsePoint = identityOfPath(folder() / Preset);
+    faked.reparsePointName = Preset;
+    faked.leadsTo = L"elsewhere.weather";
+    try {
+        copyFileAtomicallyInFolder(folder().wstring(), Preset, Settings, FakedCalls);
+        ADD_FAILURE() << "the copy read another file";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.operation(), Operation::ReadSource);
+        EXPECT_EQ(error.code(), errors::LinkRefused);
+    }
+    EXPECT_EQ(fileContent(Settings), "fine");
+    EXPECT_EQ(entriesOf(folder()), (std::set<std::wstring>{L"elsewhere.weather", L"rain.weather", L"rna.ini"}));
 }
 
 std::string reparsePointCaseName(const ::testing::TestParamInfo<std::tuple<TagCase, Tagged>>& info)
