@@ -1,6 +1,7 @@
 #include "launch/CommandLine.h"
 
 #include "launch/Consent.h"
+#include "launch/HandOver.h"
 #include "resources/AppIdentity.h"
 
 #include <algorithm>
@@ -8,21 +9,10 @@
 namespace nimbora {
 namespace {
 
-constexpr std::wstring_view FolderOption = L"folder";
-constexpr std::wstring_view SettingsOnlyOption = L"settings-only";
 // A longer word is shown cut short, so that the message stays readable whatever was given.
 constexpr std::size_t LongestWordShown = 40;
 
-bool isSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
-
 wchar_t lowered(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-std::wstring loweredWord(std::wstring_view word)
-{
-    std::wstring lower{word};
-    std::ranges::transform(lower, lower.begin(), lowered);
-    return lower;
-}
 
 bool sameIgnoringCase(std::wstring_view one, std::wstring_view other)
 {
@@ -74,19 +64,19 @@ std::wstring knownWeathers()
     std::wstring words;
     for (std::size_t at = 0; at < WeatherPresets.size(); ++at) {
         if (at > 0) words += at + 1 == WeatherPresets.size() ? L" or " : L", ";
-        words += loweredWord(WeatherPresets[at].name);
+        words += weatherWord(WeatherPresets[at].preset);
     }
     return words;
 }
 
 CommandLineRequest refused(const std::wstring& reason)
 {
-    const std::wstring_view example = presetEntry(WeatherPreset::Rain).name;
+    constexpr WeatherPreset example = WeatherPreset::Rain;
     CommandLineRequest request;
     request.kind = CommandLineRequest::Kind::Refuse;
     request.message = reason + L"\n\nStart the launcher with one weather, " + knownWeathers() +
-                      L": \"" NIMBORA_EXE_NAME L"\" " + loweredWord(example) + L", for example, switches to " +
-                      std::wstring{example} + L" and starts the game. Without a word, the launcher opens its window." +
+                      L": \"" NIMBORA_EXE_NAME L"\" " + weatherWord(example) + L", for example, switches to " +
+                      std::wstring{presetEntry(example).name} + L" and starts the game. Without a word, the launcher opens its window." +
                       L"\n\nNothing was changed.";
     return request;
 }
@@ -124,85 +114,13 @@ CommandLineRequest readCommandLine(std::wstring_view arguments)
         if (!named && looksLikeAPath(word)) return refused(shown(word) + L" is a file or a folder, not a weather.");
         if (!named) return refused(shown(word) + L" is not a weather the launcher knows.");
         if (weather)
-            return refused(L"The launcher takes one weather, and was given more: " + shown(loweredWord(weather->name)) +
-                           L" and " + shown(loweredWord(named->name)) + L".");
+            return refused(L"The launcher takes one weather, and was given more: " + shown(weatherWord(weather->preset)) +
+                           L" and " + shown(weatherWord(named->preset)) + L".");
         weather = named;
     }
     if (!weather) return refused(folderGiven ? L"The game's folder was given, but no weather." : L"No weather was given.");
     request.weather = weather->preset;
     return request;
-}
-
-std::wstring commandLineFor(WeatherPreset preset, std::wstring_view folder)
-{
-    std::wstring arguments = loweredWord(presetEntry(preset).name);
-    if (!folder.empty()) arguments += L" /" + std::wstring{FolderOption} + L" " + quotedArgument(folder);
-    return arguments;
-}
-
-std::wstring commandLineForWriter(WeatherPreset preset, std::wstring_view folder)
-{
-    return commandLineFor(preset, folder) + L" /" + std::wstring{SettingsOnlyOption};
-}
-
-// The rules of the C runtime that Windows programs start with: blanks part the words, quotes keep
-// them together, and backslashes are themselves except before a quote, where they come in pairs.
-std::vector<std::wstring> splitArguments(std::wstring_view arguments)
-{
-    std::vector<std::wstring> words;
-    std::size_t at = 0;
-    for (;;) {
-        while (at < arguments.size() && isSpace(arguments[at])) ++at;
-        if (at == arguments.size()) return words;
-        std::wstring word;
-        bool quoted = false;
-        while (at < arguments.size() && (quoted || !isSpace(arguments[at]))) {
-            const wchar_t c = arguments[at];
-            if (c == L'\\') {
-                std::size_t backslashes = 0;
-                for (; at < arguments.size() && arguments[at] == L'\\'; ++at) ++backslashes;
-                const bool beforeQuote = at < arguments.size() && arguments[at] == L'"';
-                word.append(beforeQuote ? backslashes / 2 : backslashes, L'\\');
-                if (beforeQuote && backslashes % 2 == 1) {
-                    word += L'"';
-                    ++at;
-                }
-            } else if (c == L'"') {
-                ++at;
-                // Two quotes inside a quoted part stand for one quote mark.
-                if (quoted && at < arguments.size() && arguments[at] == L'"') {
-                    word += L'"';
-                    ++at;
-                } else {
-                    quoted = !quoted;
-                }
-            } else {
-                word += c;
-                ++at;
-            }
-        }
-        words.push_back(std::move(word));
-    }
-}
-
-std::wstring quotedArgument(std::wstring_view argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring_view::npos) return std::wstring{argument};
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote mark, and the quote mark itself, are escaped; others stay as they are.
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        quoted += c;
-        backslashes = 0;
-    }
-    // Before the closing quote, every backslash is doubled.
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
 }
 
 std::uint32_t launchFromCommandLine(PlatformServices& platform, const CommandLineRequest& request)

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace nimbora {
 
@@ -15,7 +14,7 @@ namespace nimbora {
 // in may follow, as "/folder" and a full path; without it, the working folder is the game's. A player
 // makes a shortcut per weather that way, or gives the word to a game front end. With "/settings-only"
 // the launcher puts the weather's settings in place and does nothing more: so the launcher hands a
-// weather and its folder to a launcher started with administrator rights.
+// weather and its folder to a launcher started with administrator rights (launch/HandOver.h).
 struct CommandLineRequest {
     enum class Kind {
         OpenWindow,  // no arguments: the launcher as it always was
@@ -30,16 +29,6 @@ struct CommandLineRequest {
 };
 
 CommandLineRequest readCommandLine(std::wstring_view arguments);
-
-// The arguments that make a launcher do `preset` in `folder`.
-std::wstring commandLineFor(WeatherPreset preset, std::wstring_view folder);
-// The arguments that make a launcher put the settings of `preset` in place in `folder`, and nothing more.
-std::wstring commandLineForWriter(WeatherPreset preset, std::wstring_view folder);
-
-// The arguments of a command line (after the program's name), split as Windows programs split them.
-std::vector<std::wstring> splitArguments(std::wstring_view arguments);
-// One argument, quoted where it must be so that splitArguments gives it back unchanged.
-std::wstring quotedArgument(std::wstring_view argument);
 
 // Message style of a refused command line: warning icon, one OK button (MB_ICONEXCLAMATION | MB_OK).
 inline constexpr unsigned RefusedCommandLineStyle = 48;

@@ -1,6 +1,6 @@
 #include "launch/Consent.h"
 
-#include "launch/CommandLine.h"
+#include "launch/HandOver.h"
 
 namespace nimbora {
 namespace {
@@ -36,10 +36,10 @@ LaunchOutcome launchAskingForRights(PlatformServices& platform, WeatherPreset pr
             throw cannotAsk.during(Operation::AskForRights);
         }
         if (!ended) return {LaunchOutcome::Kind::Declined, 0};
-        // Every failure of its own it reports, and ends with a Win32 error code; one that ended with an
-        // error of the system's crashed before it could say why. Reported here, then, as no one else
-        // did; its code stays the code this launcher ends with.
-        if (*ended >= errors::FirstSystemErrorStatus)
+        // Every failure of its own it reports, and ends with a Win32 error code; one that ended with any
+        // other code stopped before it could say why. Reported here, then, as no one else did; its code
+        // stays the code this launcher ends with.
+        if (*ended > errors::GreatestWin32Error)
             throw PlatformError{*ended, Operation::WaitForLauncherWithRights, L"", L"", {arguments}, L""};
         if (*ended != 0) return {LaunchOutcome::Kind::WriterFailed, *ended};
         finishLaunch(platform, preset);

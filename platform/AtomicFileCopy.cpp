@@ -108,11 +108,20 @@ struct ExistingDestination {
     }
 };
 
-// Gives the new copy the permissions of the file it replaces, before it takes that file's place. Its
-// handle may change them: the maker of a file gets the access it asked for.
-void keepPermissions(HANDLE copy, const ExistingDestination& old, const CopyNames& names)
+// The access the new copy asks for beyond writing it and renaming it: that to set the old file's
+// permissions on it, and only where there are some to set. A network share checks every access asked
+// for against its own permissions as the file is opened, and its common "Change" gives neither.
+ACCESS_MASK accessToKeepPermissions(const ExistingDestination& old)
 {
-    if (!old.hasDacl) return;  // none was there, or none could be read: the folder's, as for a new file
+    return (old.hasDacl ? WRITE_DAC : 0) | (old.owner ? WRITE_OWNER : 0);
+}
+
+// Gives the new copy the permissions of the file it replaces, before it takes that file's place, as
+// far as its handle may (`granted`): the maker of a file gets the access it asked for, where the
+// folder lets it ask.
+void keepPermissions(HANDLE copy, const ExistingDestination& old, ACCESS_MASK granted, const CopyNames& names)
+{
+    if (!old.hasDacl || !(granted & WRITE_DAC)) return;  // none, none read, or none to be set: the folder's
     const SECURITY_INFORMATION dacl =
         DACL_SECURITY_INFORMATION | (old.daclProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
     const DWORD set = ::SetSecurityInfo(copy, SE_FILE_OBJECT, dacl, nullptr, nullptr, old.dacl, nullptr);
@@ -121,7 +130,8 @@ void keepPermissions(HANDLE copy, const ExistingDestination& old, const CopyName
     if (set != ERROR_SUCCESS && !keepsNone) names.failOnDestination(Operation::WriteDestination, set);
     // Only an owner this process may name (itself, or a group it may give files to, such as
     // Administrators from a launcher with their rights); any other stays the maker.
-    if (old.owner) ::SetSecurityInfo(copy, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, old.owner, nullptr, nullptr, nullptr);
+    if (old.owner && (granted & WRITE_OWNER))
+        ::SetSecurityInfo(copy, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, old.owner, nullptr, nullptr, nullptr);
 }
 
 // A destination that must not be replaced is refused: Windows refuses to replace a read-only file,
@@ -137,10 +147,12 @@ void refuseUnreplaceable(const ExistingDestination& old, const CopyNames& names)
 // --- the files by their full paths -----------------------------------------------------------------
 
 struct ByFullPath {
+    const FileCopyCalls& calls;
+
     UniqueFile openSource(const CopyNames& names) const
     {
-        UniqueFile file{::CreateFileW(names.sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+        UniqueFile file{calls.createFile(names.sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
         if (!file) {
             const DWORD error = ::GetLastError();
             names.failOnSource(Operation::ReadSource, error);
@@ -153,13 +165,13 @@ struct ByFullPath {
         ExistingDestination old;
         old.attributes = ::GetFileAttributesW(names.destinationPath.c_str());
         if (!old.exists()) return old;
+        // The access list only: an owner other than the maker is one only a launcher with rights may give.
         PSECURITY_DESCRIPTOR descriptor = nullptr;
-        PSID owner = nullptr;
         PACL dacl = nullptr;
         const DWORD answered = ::GetNamedSecurityInfoW(names.destinationPath.c_str(), SE_FILE_OBJECT,
-                                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                                                       nullptr, &dacl, nullptr, &descriptor);
-        old.takeSecurity(answered, descriptor, owner);
+                                                       DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                                       &descriptor);
+        old.takeSecurity(answered, descriptor, nullptr);
         return old;
     }
 
@@ -167,12 +179,9 @@ struct ByFullPath {
 
     // Nothing where a file of that name is there already, or where the file could not be made, with
     // the reason in GetLastError.
-    UniqueFile createNew(const std::wstring& path) const
+    UniqueFile createNew(const std::wstring& path, ACCESS_MASK access) const
     {
-        // DELETE access is what lets the handle set the delete disposition and rename the file; WRITE_DAC
-        // and WRITE_OWNER, that it takes the old file's permissions.
-        return UniqueFile{::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        return UniqueFile{calls.createFile(path.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
     }
     std::wstring newCopyFor(const CopyNames& names, unsigned attempt) const
     {
@@ -202,10 +211,11 @@ public:
     }
 
     bool available() const { return createFile_ && setInformation_ && statusToError_; }
+    FileCopyCalls::CreateFileInFolder systemCreateFile() const { return createFile_; }
 
     // A file inside the folder, or nothing with the reason in GetLastError.
-    UniqueFile open(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                    ULONG options) const
+    UniqueFile open(FileCopyCalls::CreateFileInFolder create, HANDLE folder, const std::wstring& name,
+                    ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options) const
     {
         UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                             const_cast<wchar_t*>(name.c_str())};
@@ -213,9 +223,8 @@ public:
         InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
         IO_STATUS_BLOCK status{};
         HANDLE file = INVALID_HANDLE_VALUE;
-        const NTSTATUS result = createFile_(&file, access | SYNCHRONIZE, &attributes, &status, nullptr,
-                                            FILE_ATTRIBUTE_NORMAL, share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT,
-                                            nullptr, 0);
+        const NTSTATUS result = create(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                       share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
         if (result < 0) {
             ::SetLastError(statusToError_(result));
             return UniqueFile{};
@@ -259,35 +268,76 @@ private:
     ULONG(NTAPI* statusToError_)(NTSTATUS) = nullptr;
 };
 
-bool isLink(HANDLE file)
+// A file's attributes and, where it is a reparse point, its tag; nothing where the system does not
+// say, with the reason in GetLastError.
+std::optional<FILE_ATTRIBUTE_TAG_INFO> kindOf(HANDLE file, const FileCopyCalls& calls)
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return ::GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    FILE_ATTRIBUTE_TAG_INFO kind{};
+    if (!calls.fileInformation(file, FileAttributeTagInfo, &kind, sizeof kind)) return std::nullopt;
+    return kind;
+}
+
+bool isReparsePoint(const FILE_ATTRIBUTE_TAG_INFO& kind) { return kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT; }
+
+// Only a name surrogate stands for another file or folder: a symbolic link, a junction, a mount point.
+// A file that Windows compresses (compact /exe, WOF), deduplicates, or keeps in the cloud is a
+// reparse point too, and the file itself.
+bool isLink(const FILE_ATTRIBUTE_TAG_INFO& kind)
+{
+    return isReparsePoint(kind) && IsReparseTagNameSurrogate(kind.ReparseTag);
+}
+
+// Whether two handles are to one file: its volume and its number on it.
+bool sameFile(HANDLE one, HANDLE other)
+{
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return ::GetFileInformationByHandle(one, &first) && ::GetFileInformationByHandle(other, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 struct InOpenFolder {
     HANDLE folder;
+    const FileCopyCalls& calls;
     const NativeFiles& native = NativeFiles::get();
+
+    UniqueFile open(const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options) const
+    {
+        return native.open(calls.createFileInFolder, folder, name, access, share, disposition, options);
+    }
 
     UniqueFile openSource(const CopyNames& names) const
     {
-        UniqueFile file = native.open(folder, std::wstring{names.source}, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
-                                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY | FILE_OPEN_REPARSE_POINT);
-        if (!file) {
+        const std::wstring name{names.source};
+        constexpr ULONG Options = FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY;
+        UniqueFile file = open(name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN, Options | FILE_OPEN_REPARSE_POINT);
+        const std::optional<FILE_ATTRIBUTE_TAG_INFO> kind = file ? kindOf(file.get(), calls) : std::nullopt;
+        if (!kind) {
             const DWORD error = ::GetLastError();
             names.failOnSource(Operation::ReadSource, error);
         }
         // A link could hand another file, one the player may not read, to a launcher with rights.
-        if (isLink(file.get())) names.failOnSource(Operation::ReadSource, errors::LinkRefused);
-        return file;
+        if (isLink(*kind)) names.failOnSource(Operation::ReadSource, errors::LinkRefused);
+        if (!isReparsePoint(*kind)) return file;
+        // Opened as the reparse point, such a file passes by its filter (Windows' compression,
+        // deduplication, the cloud's), which alone gives its data, to an ordinary open. The first
+        // handle, held without leave to delete, keeps the name on this file meanwhile; should the name
+        // lead elsewhere all the same, the copy is refused as through a link.
+        UniqueFile data = open(name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN, Options);
+        if (!data) {
+            const DWORD error = ::GetLastError();
+            names.failOnSource(Operation::ReadSource, error);
+        }
+        if (!sameFile(file.get(), data.get())) names.failOnSource(Operation::ReadSource, errors::LinkRefused);
+        return data;
     }
 
     ExistingDestination existingDestination(const CopyNames& names) const
     {
         ExistingDestination old;
-        const UniqueFile file = native.open(folder, std::wstring{names.destination}, READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                                            FILE_OPEN_REPARSE_POINT);
+        const UniqueFile file = open(std::wstring{names.destination}, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
         if (!file) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return old;
@@ -309,14 +359,13 @@ struct InOpenFolder {
         return old;
     }
 
-    UniqueFile createNew(const std::wstring& name) const
+    UniqueFile createNew(const std::wstring& name, ACCESS_MASK access) const
     {
-        return native.open(folder, name, GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER, 0, FILE_CREATE,
-                           FILE_NON_DIRECTORY_FILE);
+        return open(name, access, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     }
     void remove(const std::wstring& name) const
     {
-        native.open(folder, name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+        open(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE);
     }
     std::wstring newCopyFor(const CopyNames& names, unsigned attempt) const { return newCopyName(names.destination, attempt); }
@@ -352,23 +401,24 @@ DWORD linkOnTheWay(HANDLE opened, const std::wstring& path)
 }
 
 // The folder, open for as long as the copy takes: not a link, nor reached through one, and, held
-// without leave to delete, not to be renamed or replaced by one meanwhile. The link itself is opened,
-// not where it leads, and its handle says what it is; Wine opens where it leads, but tells a link by
-// its name.
-UniqueFile openFolder(std::wstring_view folder)
+// without leave to delete, not to be renamed or replaced by one meanwhile. The reparse point itself is
+// opened, not where it leads, and its handle says what it is; Wine opens where a link leads, but
+// tells it by its name: a name that is a reparse point where what was opened is none went elsewhere.
+UniqueFile openFolder(std::wstring_view folder, const FileCopyCalls& calls)
 {
     const std::wstring path{folder};
     const DWORD named = ::GetFileAttributesW(path.c_str());
-    UniqueFile opened{::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    UniqueFile opened{calls.createFile(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    const std::optional<FILE_ATTRIBUTE_TAG_INFO> kind = opened ? kindOf(opened.get(), calls) : std::nullopt;
+    const bool namedAReparsePoint = named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT);
     DWORD error = ERROR_SUCCESS;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!opened || !::GetFileInformationByHandle(opened.get(), &information))
+    if (!kind)
         error = ::GetLastError();
-    else if ((information.dwFileAttributes | (named == INVALID_FILE_ATTRIBUTES ? 0 : named)) & FILE_ATTRIBUTE_REPARSE_POINT)
+    else if (isLink(*kind) || (namedAReparsePoint && !isReparsePoint(*kind)))
         error = errors::LinkRefused;
-    else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    else if (!(kind->FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         error = ERROR_DIRECTORY;
     else
         error = linkOnTheWay(opened.get(), path);
@@ -388,13 +438,20 @@ UniqueFile openFolder(std::wstring_view folder)
 template <typename Place>
 class PendingCopy {
 public:
-    static PendingCopy createBeside(const Place& place, const CopyNames& names)
+    // DELETE access is what lets the handle set the delete disposition and rename the file; `extra`,
+    // what it asks for beyond: where the folder refuses that (a share), the copy is made without it.
+    static PendingCopy createBeside(const Place& place, const CopyNames& names, ACCESS_MASK extra)
     {
+        constexpr ACCESS_MASK Needed = GENERIC_WRITE | DELETE;
         for (unsigned attempt = 0;; ++attempt) {
             std::wstring name = place.newCopyFor(names, attempt);
-            UniqueFile file = place.createNew(name);
+            UniqueFile file = place.createNew(name, Needed | extra);
+            if (!file && extra != 0 && ::GetLastError() == ERROR_ACCESS_DENIED) {
+                extra = 0;
+                file = place.createNew(name, Needed);
+            }
             if (file) {
-                PendingCopy copy{place, std::move(name), std::move(file)};
+                PendingCopy copy{place, std::move(name), std::move(file), Needed | extra};
                 if (!markForDeletion(copy.handle(), true)) {
                     // A file system that cannot delete on close: the copy is not made at all.
                     const DWORD error = ::GetLastError();
@@ -410,7 +467,8 @@ public:
     }
 
     PendingCopy(PendingCopy&& other) noexcept
-        : place_(other.place_), name_(std::move(other.name_)), file_(std::move(other.file_)), marked_(other.marked_)
+        : place_(other.place_), name_(std::move(other.name_)), file_(std::move(other.file_)), granted_(other.granted_),
+          marked_(other.marked_)
     {
     }
     PendingCopy& operator=(PendingCopy&&) = delete;
@@ -425,6 +483,7 @@ public:
     }
 
     HANDLE handle() const noexcept { return file_.get(); }
+    ACCESS_MASK granted() const noexcept { return granted_; }
 
     // Renames the complete, flushed copy over the destination, the mark lifted just for the rename.
     void putInPlace(const CopyNames& names)
@@ -450,14 +509,15 @@ public:
     }
 
 private:
-    PendingCopy(const Place& place, std::wstring name, UniqueFile file)
-        : place_(place), name_(std::move(name)), file_(std::move(file))
+    PendingCopy(const Place& place, std::wstring name, UniqueFile file, ACCESS_MASK granted)
+        : place_(place), name_(std::move(name)), file_(std::move(file)), granted_(granted)
     {
     }
 
     const Place& place_;
     std::wstring name_;
     UniqueFile file_;
+    ACCESS_MASK granted_;
     bool marked_ = false;
 };
 
@@ -495,27 +555,35 @@ void copyAtomically(const Place& place, const CopyNames& names)
     const UniqueFile input = place.openSource(names);
     const ExistingDestination old = place.existingDestination(names);
     refuseUnreplaceable(old, names);
-    PendingCopy<Place> copy = PendingCopy<Place>::createBeside(place, names);
+    PendingCopy<Place> copy = PendingCopy<Place>::createBeside(place, names, accessToKeepPermissions(old));
     copyContents(names, input.get(), copy.handle());
-    keepPermissions(copy.handle(), old, names);
+    keepPermissions(copy.handle(), old, copy.granted(), names);
     copy.putInPlace(names);
 }
 
 } // namespace
 
-void copyFileAtomically(std::wstring_view source, std::wstring_view destination)
+const FileCopyCalls& systemFileCopyCalls()
 {
-    const CopyNames names{source, destination, fullPathOf(source), fullPathOf(destination)};
-    copyAtomically(ByFullPath{}, names);
+    static const FileCopyCalls calls{::CreateFileW, NativeFiles::get().systemCreateFile(), ::GetFileInformationByHandleEx};
+    return calls;
 }
 
-void copyFileAtomicallyInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination)
+void copyFileAtomically(std::wstring_view source, std::wstring_view destination, const FileCopyCalls& calls)
 {
-    const UniqueFile opened = openFolder(folder);
+    const CopyNames names{source, destination, fullPathOf(source), fullPathOf(destination)};
+    copyAtomically(ByFullPath{calls}, names);
+}
+
+void copyFileAtomicallyInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination,
+                                const FileCopyCalls& calls)
+{
+    const UniqueFile opened = openFolder(folder, calls);
     const std::wstring inFolder = std::wstring{folder} + (folder.ends_with(L'\\') ? L"" : L"\\");
     const CopyNames names{source, destination, inFolder + std::wstring{source}, inFolder + std::wstring{destination}};
-    const InOpenFolder place{opened.get()};
-    if (!place.native.available()) names.failOnDestination(Operation::WriteDestination, ERROR_PROC_NOT_FOUND);
+    const InOpenFolder place{opened.get(), calls};
+    if (!place.native.available() || !calls.createFileInFolder)
+        names.failOnDestination(Operation::WriteDestination, ERROR_PROC_NOT_FOUND);
     copyAtomically(place, names);
 }
 

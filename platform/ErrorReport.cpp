@@ -114,12 +114,12 @@ Explanation explainStart(DWORD code)
     return {L"it could not be started.", L""};
 }
 
-// An error of the system's own (an NTSTATUS error) is how the launcher with rights ended: it crashed,
-// or was ended from outside, before it could say why. Any other is why its end is not known.
+// A code that is no Win32 error is how the launcher with rights ended: it crashed, or was ended from
+// outside, before it could say why. A Win32 error is why its end is not known.
 Explanation explainWait(DWORD code)
 {
     const std::wstring advice = L"The game was not started. Choose the weather again.";
-    if (code >= errors::FirstSystemErrorStatus)
+    if (code > errors::GreatestWin32Error)
         return {L"the launcher started with administrator rights ended unexpectedly, with exit code " +
                     hexadecimalText(code) + L".",
                 advice};
@@ -169,6 +169,17 @@ std::wstring errorReportText(const PlatformError& error, std::wstring_view inten
     return text;
 }
 
-unsigned errorExitCode(const PlatformError& error) { return error.code() != 0 ? error.code() : 1; }
+unsigned errorExitCode(const PlatformError& error)
+{
+    const std::uint32_t code = error.code();
+    // How the launcher with rights ended, passed on as it was.
+    if (error.operation() == Operation::WaitForLauncherWithRights && code > errors::GreatestWin32Error) return code;
+    if (code == 0) return 1;
+    if (code <= errors::GreatestWin32Error) return code;
+    // A failure of its own ends with a Win32 error code, which the launcher that asked with rights, if
+    // any, reads as "it said why": an HRESULT that carries one ends with it.
+    if (HRESULT_FACILITY(code) == FACILITY_WIN32) return HRESULT_CODE(code);
+    return ERROR_INTERNAL_ERROR;
+}
 
 } // namespace nimbora

@@ -12,7 +12,8 @@ namespace nimbora {
 // known. `intent` is the user's command in the report's words, e.g. "switch to Rain".
 std::wstring errorReportText(const PlatformError& error, std::wstring_view intent);
 
-// The process exit code after the report.
+// The process exit code after the report: a Win32 error code (1 to 0xFFFF) for a failure of the
+// launcher's own; the launcher with rights' own code where that one ended without saying why.
 unsigned errorExitCode(const PlatformError& error);
 
 } // namespace nimbora

@@ -33,9 +33,10 @@ inline constexpr std::uint32_t BadArguments = 160;        // ERROR_BAD_ARGUMENTS
 inline constexpr std::uint32_t ElevationRequired = 740;   // ERROR_ELEVATION_REQUIRED
 inline constexpr std::uint32_t Cancelled = 1223;          // ERROR_CANCELLED: the user declined
 inline constexpr std::uint32_t LinkRefused = 4395;        // ERROR_REPARSE_POINT_ENCOUNTERED
-// The least exit code that is an error of the system's own (an NTSTATUS error, as 0xC0000005, an
-// access violation): a program that ends with one crashed or was ended from outside.
-inline constexpr std::uint32_t FirstSystemErrorStatus = 0xC0000000;
+// The greatest Win32 error code. The launcher with rights ends with one of them (or 0) for every
+// failure of its own, which it reports; any greater exit code is an end it did not choose: a crash
+// (0xC0000005, an access violation), a breakpoint (0x80000003), an end from outside.
+inline constexpr std::uint32_t GreatestWin32Error = 0xFFFF;
 } // namespace errors
 
 // The one error type of the program: a failed system call, with the Win32 error code, the

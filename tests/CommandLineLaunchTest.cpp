@@ -3,6 +3,7 @@
 // it ends.
 
 #include "launch/CommandLine.h"
+#include "launch/HandOver.h"
 #include "platform/PlatformError.h"
 #include "platform/UniqueHandle.h"
 #include "tests/support/LauncherDriver.h"

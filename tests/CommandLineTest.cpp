@@ -1,4 +1,5 @@
 #include "launch/CommandLine.h"
+#include "launch/HandOver.h"
 
 #include "tests/support/Files.h"
 #include "tests/support/RecordingPlatform.h"

@@ -97,49 +97,63 @@ TEST_F(AskingForRights, OnlyTheWriteHasRightsAndTheGameIsStartedByTheLauncherTha
               (std::set<std::wstring>{L"rain.weather", L"rna.ini", L"fifa.exe", L"game-starts.log"}));
 }
 
-// A shell whose launcher with rights crashes, before it writes a thing: a process that never ran a
-// line of its own, ended as an access violation ends it.
+// A shell whose launcher with rights ends with a code it did not choose, before it writes a thing: a
+// process that never ran a line of its own, ended as a crash or a breakpoint ends it.
 class CrashingLauncherShell : public Shell {
 public:
-    explicit CrashingLauncherShell(const fs::path& folder) : folder_(folder) {}
+    CrashingLauncherShell(const fs::path& folder, DWORD code) : folder_(folder), code_(code) {}
 
     bool execute(SHELLEXECUTEINFOW& request) override
     {
         const PROCESS_INFORMATION started = group_.startSuspended(folder_ / L"fifa.exe", folder_);
         ::CloseHandle(started.hThread);
-        ::TerminateProcess(started.hProcess, AccessViolation);
+        ::TerminateProcess(started.hProcess, code_);
         request.hProcess = started.hProcess;
         return true;
     }
 
-    static constexpr DWORD AccessViolation = 0xC0000005;  // STATUS_ACCESS_VIOLATION
-
 private:
     fs::path folder_;
+    DWORD code_;
     ProcessGroup group_;
 };
 
+struct UnexpectedEnd {
+    const char* name;
+    DWORD code;
+    const wchar_t* shown;
+};
+
+class LauncherWithRightsEndedUnexpectedly : public AskingForRights, public ::testing::WithParamInterface<UnexpectedEnd> {};
+
 // It said nothing: the launcher that asked reports it, with its exit code, and starts no game.
-TEST_F(AskingForRights, ALauncherWithRightsThatCrashedIsReportedWithItsCodeAndNoGameIsStarted)
+TEST_P(LauncherWithRightsEndedUnexpectedly, IsReportedWithItsCodeAndNoGameIsStarted)
 {
     ProtectedFolderPlatform platform;
-    CrashingLauncherShell crashing{folder()};
+    CrashingLauncherShell crashing{folder(), GetParam().code};
     platform.shell = &crashing;
     try {
         launchAskingForRights(platform, WeatherPreset::Rain);
-        ADD_FAILURE() << "the crash was not reported";
+        ADD_FAILURE() << "the end was not reported";
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.operation(), Operation::WaitForLauncherWithRights);
-        EXPECT_EQ(error.code(), CrashingLauncherShell::AccessViolation);
+        EXPECT_EQ(error.code(), GetParam().code);
         const std::wstring report = errorReportText(error, L"switch to Rain");
         EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because the launcher started with administrator rights "
-                                       L"ended unexpectedly, with exit code 0xC0000005."))
+                                       L"ended unexpectedly, with exit code " + std::wstring{GetParam().shown} + L"."))
             << narrow(report);
     }
     EXPECT_EQ(platform.askedWithRights.size(), 1u);
     EXPECT_EQ(platform.gamesStarted, 0u) << "the game was started as though the settings were in place";
     EXPECT_EQ(fileContent(L"rna.ini"), OldSettings);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LauncherWithRightsEndedUnexpectedly,
+    ::testing::Values(UnexpectedEnd{"AccessViolation", 0xC0000005, L"0xC0000005"},  // STATUS_ACCESS_VIOLATION
+                      UnexpectedEnd{"Breakpoint", 0x80000003, L"0x80000003"},       // STATUS_BREAKPOINT
+                      UnexpectedEnd{"JustAboveTheWin32Errors", 0x10000, L"0x00010000"}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 // "Run as administrator" starts the program in the folder given, with its arguments, and is waited
 // for. Here the stand-in game takes the launcher's place, to say how it was started.

@@ -105,16 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, {CopyRain, RainWrittenWithRights}, Outcome::WriterFailed, {}},
         RightsCase{"ProtectedFolderWindowsCannotAsk", RefusedFolder, AdministratorRights::Askable, 0, FileNotFound,
                    {CopyRain, RainWrittenWithRights}, {}, Failure{Operation::AskForRights, FileNotFound}},
-        // It crashed, or was ended from outside, before it could say why: reported here, with its code.
-        RightsCase{"ProtectedFolderTheLauncherWithRightsCrashes", RefusedFolder, AdministratorRights::Askable,
-                   AccessViolation, {}, {CopyRain, RainWrittenWithRights}, {},
-                   Failure{Operation::WaitForLauncherWithRights, AccessViolation}},
-        RightsCase{"ProtectedFolderTheLauncherWithRightsEndsWithTheLeastSystemError", RefusedFolder,
-                   AdministratorRights::Askable, errors::FirstSystemErrorStatus, {}, {CopyRain, RainWrittenWithRights}, {},
-                   Failure{Operation::WaitForLauncherWithRights, errors::FirstSystemErrorStatus}},
-        RightsCase{"ProtectedFolderTheLauncherWithRightsFailsWithTheGreatestOwnCode", RefusedFolder,
-                   AdministratorRights::Askable, errors::FirstSystemErrorStatus - 1, {}, {CopyRain, RainWrittenWithRights},
-                   Outcome::WriterFailed, {}},
         // Whether the settings are in place is unknown: the game is not started as though they were.
         RightsCase{"ProtectedFolderHowTheWriteWithRightsEndedUnknown", RefusedFolder, AdministratorRights::Askable, 0, {},
                    {CopyRain, RainWrittenWithRights}, {}, Failure{Operation::WaitForLauncherWithRights, InvalidHandle},
@@ -144,6 +134,66 @@ INSTANTIATE_TEST_SUITE_P(
                    Failure{Operation::StartProgram, errors::Cancelled}},
         RightsCase{"GameRefused", Failure{Operation::StartProgram, errors::AccessDenied}, AdministratorRights::Askable, 0,
                    {}, {CopyRain, StartGame}, {}, Failure{Operation::StartProgram, errors::AccessDenied}}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// How the launcher with rights ended, by its exit code: 0, it wrote the settings; a Win32 error code, it
+// failed and said why itself; any other code is an end it did not choose (a breakpoint, a crash, an end
+// from outside), reported here with the code, which a command line's launcher then ends with too.
+struct EndCase {
+    const char* name;
+    std::uint32_t code;
+    std::optional<Outcome> outcome;  // nothing: reported as an unexpected end
+    const wchar_t* shown = L"";      // the code, as the report names it
+};
+
+class LauncherWithRightsEnded : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(LauncherWithRightsEnded, WithAWin32CodeItSaidWhyWithAnyOtherItIsReportedHere)
+{
+    const EndCase& given = GetParam();
+    const auto refusedAndAsked = [&](RecordingPlatform& platform) {
+        platform.failing = Operation::WriteDestination;
+        platform.rights = AdministratorRights::Askable;
+        platform.launcherWithRightsEnds = given.code;
+    };
+    std::vector<std::wstring> asked{CopyRain, RainWrittenWithRights};
+    if (given.outcome == Outcome::Launched) asked.push_back(StartGame);
+
+    RecordingPlatform fromTheWindow;
+    refusedAndAsked(fromTheWindow);
+    try {
+        const LaunchOutcome outcome = launchAskingForRights(fromTheWindow, WeatherPreset::Rain);
+        ASSERT_TRUE(given.outcome) << "an unexpected end was taken for one that said why";
+        EXPECT_EQ(outcome.kind, *given.outcome);
+        EXPECT_EQ(outcome.exitCode, given.code);
+    } catch (const PlatformError& error) {
+        ASSERT_FALSE(given.outcome) << "reported: " << error.what();
+        EXPECT_EQ(error.operation(), Operation::WaitForLauncherWithRights);
+        EXPECT_EQ(error.code(), given.code);
+        EXPECT_EQ(errorReportText(error, L"switch to Rain"),
+                  L"Can't switch to Rain because the launcher started with administrator rights ended unexpectedly, "
+                  L"with exit code " + std::wstring{given.shown} + L".\n\nThe game was not started. Choose the weather again.");
+        EXPECT_EQ(errorExitCode(error), given.code);
+    }
+    EXPECT_EQ(fromTheWindow.calls, asked);
+
+    RecordingPlatform fromACommandLine;
+    refusedAndAsked(fromACommandLine);
+    if (given.outcome) {
+        EXPECT_EQ(launchFromCommandLine(fromACommandLine, readCommandLine(L"rain")), given.code);
+    } else {
+        EXPECT_THROW(launchFromCommandLine(fromACommandLine, readCommandLine(L"rain")), PlatformError);
+    }
+    EXPECT_EQ(fromACommandLine.calls, asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LauncherWithRightsEnded,
+    ::testing::Values(EndCase{"Wrote", 0, Outcome::Launched}, EndCase{"RefusedAccess", 5, Outcome::WriterFailed},
+                      EndCase{"TheGreatestWin32Error", 0xFFFF, Outcome::WriterFailed},
+                      EndCase{"JustAboveTheWin32Errors", 0x10000, std::nullopt, L"0x00010000"},
+                      EndCase{"AtABreakpoint", 0x80000003, std::nullopt, L"0x80000003"},
+                      EndCase{"Crashed", AccessViolation, std::nullopt, L"0xC0000005"}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 // A folder on a drive letter of this logon session only (subst S: C:\Games) is handed over as the

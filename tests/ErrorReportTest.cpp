@@ -252,7 +252,43 @@ INSTANTIATE_TEST_SUITE_P(
                    L"rights put the game's settings in place."},
         ReasonCase{"TheLauncherWithRightsCrashed", Operation::WaitForLauncherWithRights, 0xC00000FD, L"",
                    L"Can't switch to Fine because the launcher started with administrator rights ended unexpectedly, "
-                   L"with exit code 0xC00000FD."}),
+                   L"with exit code 0xC00000FD."},
+        ReasonCase{"TheLauncherWithRightsStoppedAtABreakpoint", Operation::WaitForLauncherWithRights, 0x80000003, L"",
+                   L"Can't switch to Fine because the launcher started with administrator rights ended unexpectedly, "
+                   L"with exit code 0x80000003."}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// The code a launcher ends with after its report: a Win32 error code for every failure of its own,
+// which the launcher that asked for rights reads as "it said why"; the code of a launcher with rights
+// that ended without a word, passed on as it was.
+struct ExitCodeCase {
+    const char* name;
+    Operation operation;
+    std::uint32_t code;
+    unsigned exitCode;
+};
+
+class ErrorExitCode : public ::testing::TestWithParam<ExitCodeCase> {};
+
+TEST_P(ErrorExitCode, IsAWin32ErrorCodeForAFailureOfItsOwn)
+{
+    const ExitCodeCase& given = GetParam();
+    const PlatformError error{given.code, given.operation, L"rna.ini", L"C:\\Games\\rna.ini", {}, L"System text."};
+    EXPECT_EQ(errorExitCode(error), given.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorExitCode,
+    ::testing::Values(
+        ExitCodeCase{"AccessDenied", Operation::WriteDestination, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        ExitCodeCase{"TheGreatestWin32Error", Operation::WriteDestination, 0xFFFF, 0xFFFF},
+        ExitCodeCase{"NoCodeAtAll", Operation::RunCommand, 0, 1},
+        ExitCodeCase{"AnHResultThatCarriesAWin32Error", Operation::DecodePicture, 0x80070005, ERROR_ACCESS_DENIED},
+        ExitCodeCase{"AnHResultOfAnotherKind", Operation::DecodePicture, 0x88982F50, ERROR_INTERNAL_ERROR},
+        ExitCodeCase{"AFailedWaitForTheLauncherWithRights", Operation::WaitForLauncherWithRights, ERROR_INVALID_HANDLE,
+                     ERROR_INVALID_HANDLE},
+        ExitCodeCase{"TheLauncherWithRightsCrashed", Operation::WaitForLauncherWithRights, 0xC0000005, 0xC0000005},
+        ExitCodeCase{"TheLauncherWithRightsAtABreakpoint", Operation::WaitForLauncherWithRights, 0x80000003, 0x80000003}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 } // namespace

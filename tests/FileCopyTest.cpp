@@ -1,6 +1,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
+#include "tests/support/Permissions.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/XDisplay.h"
@@ -8,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
-#include <aclapi.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -215,49 +213,6 @@ TEST_P(EitherCopy, AReadOnlyPresetGivesWritableSettings)
 }
 
 // --- permissions --------------------------------------------------------------------------------------
-
-// What Everyone may do with the file: Wine keeps a file's permissions as its Unix mode bits and shows
-// them as an access list, whose entry for Everyone is the "others" bits.
-ACCESS_MASK everyonesAccessTo(std::wstring_view file)
-{
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(std::wstring{file}.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        throw std::runtime_error("cannot read the file's permissions");
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    ::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-    ACCESS_MASK allowed = 0;
-    for (DWORD index = 0; dacl && index < dacl->AceCount; ++index) {
-        void* entry = nullptr;
-        if (!::GetAce(dacl, index, &entry)) continue;
-        const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        if (ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && ::EqualSid(const_cast<DWORD*>(&ace->SidStart), everyone))
-            allowed |= ace->Mask;
-    }
-    ::FreeSid(everyone);
-    ::LocalFree(descriptor);
-    return allowed;
-}
-
-// An installer's grant on the settings, so that the game may save them: Everyone may change the file.
-void letEveryoneChange(std::wstring_view file)
-{
-    PACL dacl = nullptr;
-    ULONG size = 0;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;FA;;;WD)(A;;FA;;;BA)", SDDL_REVISION_1,
-                                                                       &descriptor, &size));
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    const DWORD set = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(std::wstring{file}.c_str()), SE_FILE_OBJECT,
-                                              DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
-    ::LocalFree(descriptor);
-    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_TRUE(everyonesAccessTo(file) & FILE_WRITE_DATA) << "the grant did not take";
-}
 
 TEST_P(EitherCopy, TheReplacedSettingsKeepTheirPermissions)
 {
