@@ -29,7 +29,8 @@ struct CommandLineRequest {
     std::wstring message;  // Refuse: what the player is told
 };
 
-CommandLineRequest readCommandLine(std::wstring_view arguments);
+// A refused command line's message is in the words of `texts`.
+CommandLineRequest readCommandLine(std::wstring_view arguments, const Texts& texts);
 
 // The arguments that make a launcher do `preset` in `folder`.
 std::wstring commandLineFor(WeatherPreset preset, std::wstring_view folder);

@@ -11,7 +11,6 @@ std::wstring systemErrorText(DWORD code)
                                           code, 0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
     std::wstring text(buffer.data(), length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) text = L"System error " + decimalText(code) + L".";
     return text;
 }
 

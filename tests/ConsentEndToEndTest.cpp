@@ -10,8 +10,10 @@
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/LauncherDriver.h"
+#include "tests/support/LauncherTexts.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
+
 
 #include <gtest/gtest.h>
 
@@ -131,7 +133,7 @@ TEST_F(AskingForRights, ALauncherWithRightsThatCrashedIsReportedWithItsCodeAndNo
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.operation(), Operation::WaitForLauncherWithRights);
         EXPECT_EQ(error.code(), CrashingLauncherShell::AccessViolation);
-        const std::wstring report = errorReportText(error, L"switch to Rain");
+        const std::wstring report = errorReportText(error, switchingTo(WeatherPreset::Rain), englishTexts());
         EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because the launcher started with administrator rights "
                                        L"ended unexpectedly, with exit code 0xC0000005."))
             << narrow(report);
