@@ -44,6 +44,12 @@ std::optional<std::wstring_view> StringTables::find(TextId id, LanguageId langua
     return std::wstring_view{at + 1, *at};
 }
 
+std::optional<std::wstring> StringTables::ownText(TextId id) const
+{
+    const auto own = find(id, language_);
+    return own ? std::optional<std::wstring>{*own} : std::nullopt;
+}
+
 std::wstring StringTables::text(TextId id) const
 {
     if (const auto own = find(id, language_)) return std::wstring{*own};

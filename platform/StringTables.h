@@ -22,6 +22,8 @@ public:
     LanguageId language() const noexcept { return language_; }
     std::wstring text(TextId id) const override;
     using Texts::text;
+    // The text as this language's table holds it: none where it lacks it.
+    std::optional<std::wstring> ownText(TextId id) const;
 
 private:
     std::optional<std::wstring_view> find(TextId id, LanguageId language) const noexcept;
