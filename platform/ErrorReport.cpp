@@ -144,8 +144,6 @@ std::wstring errorReportText(const PlatformError& error, const Intent& intent, c
     if (!error.fullPath().empty()) text += L"\n\n" + error.fullPath();
     // None for how another program ended: its code is in the reason.
     if (!error.systemText().empty()) text += L"\n\n" + error.systemText();
-    else if (!isHowItEnded(error) && error.code() != 0)
-        text += L"\n\n" + texts.text(TextId::SystemErrorCode, {decimalText(error.code())});
     // Another command's one sentence gives no reason that the advice would answer.
     const bool reasonGiven = intent.weather || error.operation() == Operation::StartProgram;
     if (explanation.advice && reasonGiven) text += L"\n\n" + texts.text(*explanation.advice);
