@@ -61,7 +61,8 @@ void putSettingsInPlace(PlatformServices& platform, WeatherPreset preset, std::w
 void showNothingChanged(PlatformServices& platform, WeatherPreset preset)
 {
     const Texts& texts = platform.texts();
-    platform.showMessage(texts.text(TextId::NothingChanged, {texts.text(presetEntry(preset).nameText)}), NothingChangedStyle);
+    const std::wstring weather = texts.text(presetEntry(preset).nameText);
+    platform.showMessage(texts.text(TextId::NothingChanged, {weather}), NothingChangedStyle);
 }
 
 } // namespace nimbora

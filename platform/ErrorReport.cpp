@@ -88,7 +88,8 @@ Explanation explainStart(DWORD code)
     if (isNotFound(code)) return {TextId::StartNotFound, TextId::AdvicePlaceInGameFolder};
     // The game needs administrator rights; Windows asked the user, who did not give them.
     if (code == ERROR_CANCELLED) return {TextId::StartRightsDeclined, TextId::AdviceStartGameYourself};
-    if (isAnyOf(code, {ERROR_BAD_EXE_FORMAT, ERROR_EXE_MACHINE_TYPE_MISMATCH})) return {TextId::StartNotAProgram, std::nullopt};
+    if (isAnyOf(code, {ERROR_BAD_EXE_FORMAT, ERROR_EXE_MACHINE_TYPE_MISMATCH}))
+        return {TextId::StartNotAProgram, std::nullopt};
     if (code == ERROR_ACCESS_DENIED) return {TextId::StartAccessDenied, std::nullopt};
     return {TextId::StartFailed, std::nullopt};
 }
@@ -102,7 +103,8 @@ bool isHowItEnded(const PlatformError& error)
 
 Explanation explainWait(const PlatformError& error)
 {
-    return {isHowItEnded(error) ? TextId::SwitchWriterCrashed : TextId::SwitchWriterEndUnknown, TextId::AdviceChooseAgain};
+    const TextId reason = isHowItEnded(error) ? TextId::SwitchWriterCrashed : TextId::SwitchWriterEndUnknown;
+    return {reason, TextId::AdviceChooseAgain};
 }
 
 Explanation explain(const PlatformError& error)

@@ -15,7 +15,8 @@ std::wstring systemErrorText(DWORD code)
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
     // Where the system has no words for its code, the launcher names it in the player's language, the
     // same the platform speaks in, as the reason is read now, when the error is raised.
-    if (text.empty()) text = playersTexts(::GetModuleHandleW(nullptr)).text(TextId::SystemErrorCode, {decimalText(code)});
+    if (text.empty())
+        text = playersTexts(::GetModuleHandleW(nullptr)).text(TextId::SystemErrorCode, {decimalText(code)});
     // A program without the launcher's texts still names the code.
     if (text.empty()) text = decimalText(code);
     return text;

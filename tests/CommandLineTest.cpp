@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, WithoutArgumentsTheWindowOpens)
 {
-    for (const wchar_t* arguments : {L"", L"   ", L"\t"}) EXPECT_EQ(readCommandLine(arguments, englishTexts()).kind, Kind::OpenWindow);
+    for (const wchar_t* arguments : {L"", L"   ", L"\t"})
+        EXPECT_EQ(readCommandLine(arguments, englishTexts()).kind, Kind::OpenWindow);
 }
 
 struct RefusedCase {

@@ -197,7 +197,8 @@ TEST_P(AdviceForAProtectedFolder, SaysWhyRightsCannotHelpAndWhatCan)
 {
     const PlatformError refused{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", L"C:\\x\\rna.ini", {},
                                 L"Access is denied."};
-    const std::wstring text = errorReportText(refused.withRights(GetParam().rights), switchingTo(WeatherPreset::Rain), englishTexts());
+    const std::wstring text =
+        errorReportText(refused.withRights(GetParam().rights), switchingTo(WeatherPreset::Rain), englishTexts());
     const std::wstring advice = text.substr(text.rfind(L"\n\n") + 2);
     EXPECT_TRUE(advice.starts_with(GetParam().why)) << narrow(advice);
     EXPECT_NE(advice.find(L"to a folder of your own, such as one in Documents"), std::wstring::npos) << narrow(advice);

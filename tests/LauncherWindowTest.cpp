@@ -779,7 +779,8 @@ std::optional<LanguageCase> languageOfThisRun()
     wchar_t locale[64] = {};
     const DWORD length = ::GetEnvironmentVariableW(L"LC_ALL", locale, 64);
     if (length == 0 || length >= 64) return std::nullopt;
-    const auto found = std::ranges::find_if(LanguageCases, [&](const LanguageCase& tried) { return std::wstring_view{tried.locale} == locale; });
+    const auto found = std::ranges::find_if(
+        LanguageCases, [&](const LanguageCase& tried) { return std::wstring_view{tried.locale} == locale; });
     return found == LanguageCases.end() ? std::nullopt : std::optional<LanguageCase>{*found};
 }
 

@@ -134,7 +134,8 @@ TEST(TextPlaces, AreFilledInTheOrderTheTextPutsThem)
     } cases[] = {
         {L"Can't switch to %1 because \"%2\" was not found.", {L"Rain", L"rain.weather"},
          L"Can't switch to Rain because \"rain.weather\" was not found."},
-        {L"„%2“ wurde nicht gefunden (%1).", {L"Regen", L"rain.weather"}, L"„rain.weather“ wurde nicht gefunden (Regen)."},
+        {L"„%2“ wurde nicht gefunden (%1).", {L"Regen", L"rain.weather"},
+         L"„rain.weather“ wurde nicht gefunden (Regen)."},
         {L"%1%1", {L"ab"}, L"abab"},
         {L"%1 and %2", {L"one"}, L"one and %2"},          // a place not given stays marked
         {L"100% sure, %", {L"x"}, L"100% sure, %"},      // a % that marks no place
@@ -201,7 +202,8 @@ TEST_P(EveryLanguage, KeepsTheWordsThePlayerTypesAsTheyAre)
         EXPECT_NE(text.find(words), std::wstring::npos) << narrow(text) << " lacks " << narrow(words);
     };
     for (const wchar_t* word : {L"\"%1\" rain", L"fine", L"snow"}) has(TextId::CommandHowTo, word);
-    for (const wchar_t* file : {L"fine.weather", L"rain.weather", L"snow.weather"}) has(TextId::AdvicePlaceBesidePresets, file);
+    for (const wchar_t* file : {L"fine.weather", L"rain.weather", L"snow.weather"})
+        has(TextId::AdvicePlaceBesidePresets, file);
     has(TextId::CommandFolderNotFull, L"C:\\Games\\FIFA 11 Demo");
     has(TextId::CommandEmptyWord, L"(\"\")");
 }
