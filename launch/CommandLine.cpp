@@ -52,38 +52,26 @@ bool isFullPath(std::wstring_view folder)
     return onDrive || onShare;
 }
 
+// The word as given, within the quotation marks of the text that shows it.
 std::wstring shown(std::wstring_view word)
 {
-    if (word.size() <= LongestWordShown) return L"\"" + std::wstring{word} + L"\"";
-    return L"\"" + std::wstring{word.substr(0, LongestWordShown)} + L"...\"";
+    if (word.size() <= LongestWordShown) return std::wstring{word};
+    return std::wstring{word.substr(0, LongestWordShown)} + L"...";
 }
 
-// "fine, rain or snow"
-std::wstring knownWeathers()
+// The reason, then how the launcher is started (which names the weathers' words, fine, rain and snow,
+// as typed in every language), then that nothing was changed.
+CommandLineRequest refused(const Texts& texts, TextId reason, std::initializer_list<std::wstring_view> words = {})
 {
-    std::wstring words;
-    for (std::size_t at = 0; at < WeatherPresets.size(); ++at) {
-        if (at > 0) words += at + 1 == WeatherPresets.size() ? L" or " : L", ";
-        words += weatherWord(WeatherPresets[at].preset);
-    }
-    return words;
-}
-
-CommandLineRequest refused(const std::wstring& reason)
-{
-    constexpr WeatherPreset example = WeatherPreset::Rain;
     CommandLineRequest request;
     request.kind = CommandLineRequest::Kind::Refuse;
-    request.message = reason + L"\n\nStart the launcher with one weather, " + knownWeathers() +
-                      L": \"" NIMBORA_EXE_NAME L"\" " + weatherWord(example) + L", for example, switches to " +
-                      std::wstring{presetEntry(example).name} + L" and starts the game. Without a word, the launcher opens its window." +
-                      L"\n\nNothing was changed.";
+    request.message = texts.text(reason, words) + L"\n\n" + texts.text(TextId::CommandHowTo, {L"" NIMBORA_EXE_NAME});
     return request;
 }
 
 } // namespace
 
-CommandLineRequest readCommandLine(std::wstring_view arguments)
+CommandLineRequest readCommandLine(std::wstring_view arguments, const Texts& texts)
 {
     const std::vector<std::wstring> words = splitArguments(arguments);
     if (words.empty()) return {};
@@ -93,32 +81,31 @@ CommandLineRequest readCommandLine(std::wstring_view arguments)
     bool folderGiven = false;
     for (std::size_t at = 0; at < words.size(); ++at) {
         const std::wstring& word = words[at];
-        if (word.empty()) return refused(L"An empty word (\"\") is not a weather.");
+        if (word.empty()) return refused(texts, TextId::CommandEmptyWord);
         if (isOption(word, SettingsOnlyOption)) {
-            if (request.settingsOnly) return refused(shown(word) + L" was given twice.");
+            if (request.settingsOnly) return refused(texts, TextId::CommandGivenTwice, {shown(word)});
             request.settingsOnly = true;
             continue;
         }
         if (isOption(word, FolderOption)) {
-            if (folderGiven) return refused(L"The game's folder was given twice.");
-            if (at + 1 == words.size()) return refused(shown(word) + L" must be followed by the game's folder.");
+            if (folderGiven) return refused(texts, TextId::CommandFolderTwice);
+            if (at + 1 == words.size()) return refused(texts, TextId::CommandFolderMissing, {shown(word)});
             const std::wstring& folder = words[++at];
             if (!isFullPath(folder))
-                return refused(L"The game's folder must be given from its drive, such as C:\\Games\\FIFA 11 Demo, "
-                               L"not as " + shown(folder) + L".");
+                return refused(texts, TextId::CommandFolderNotFull, {shown(folder)});
             request.folder = folder;
             folderGiven = true;
             continue;
         }
         const WeatherPresetEntry* named = weatherNamed(word);
-        if (!named && looksLikeAPath(word)) return refused(shown(word) + L" is a file or a folder, not a weather.");
-        if (!named) return refused(shown(word) + L" is not a weather the launcher knows.");
+        if (!named && looksLikeAPath(word)) return refused(texts, TextId::CommandPathNotWeather, {shown(word)});
+        if (!named) return refused(texts, TextId::CommandUnknownWeather, {shown(word)});
         if (weather)
-            return refused(L"The launcher takes one weather, and was given more: " + shown(weatherWord(weather->preset)) +
-                           L" and " + shown(weatherWord(named->preset)) + L".");
+            return refused(texts, TextId::CommandTwoWeathers,
+                           {weatherWord(weather->preset), weatherWord(named->preset)});
         weather = named;
     }
-    if (!weather) return refused(folderGiven ? L"The game's folder was given, but no weather." : L"No weather was given.");
+    if (!weather) return refused(texts, folderGiven ? TextId::CommandFolderButNoWeather : TextId::CommandNoWeather);
     request.weather = weather->preset;
     return request;
 }

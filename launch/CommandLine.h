@@ -28,7 +28,8 @@ struct CommandLineRequest {
     std::wstring message;  // Refuse: what the player is told
 };
 
-CommandLineRequest readCommandLine(std::wstring_view arguments);
+// A refused command line's message is in the words of `texts`.
+CommandLineRequest readCommandLine(std::wstring_view arguments, const Texts& texts);
 
 // Message style of a refused command line: warning icon, one OK button (MB_ICONEXCLAMATION | MB_OK).
 inline constexpr unsigned RefusedCommandLineStyle = 48;

@@ -60,12 +60,9 @@ void putSettingsInPlace(PlatformServices& platform, WeatherPreset preset, std::w
 
 void showNothingChanged(PlatformServices& platform, WeatherPreset preset)
 {
-    const std::wstring_view name = presetEntry(preset).name;
-    platform.showMessage(L"Nothing was changed: the weather stays as it was, and the game was not started.\n\n"
-                         L"The launcher needs administrator rights to write the game's settings in its folder. "
-                         L"Choose " + std::wstring{name} + L" again and allow it, or move the game to a folder "
-                         L"of your own, such as one in Documents.",
-                         NothingChangedStyle);
+    const Texts& texts = platform.texts();
+    const std::wstring weather = texts.text(presetEntry(preset).nameText);
+    platform.showMessage(texts.text(TextId::NothingChanged, {weather}), NothingChangedStyle);
 }
 
 } // namespace nimbora

@@ -17,17 +17,21 @@ inline constexpr int LaunchWindowMode = 3;
 
 struct WeatherPresetEntry {
     WeatherPreset preset;
-    std::wstring_view name;  // as the user sees it
+    std::wstring_view name;  // as the pictures show it, and the command line takes it in any case
     std::wstring_view file;  // the prepared copy of the game's settings for this weather
+    TextId nameText;         // as the player's language names it
 };
 
 inline constexpr std::array<WeatherPresetEntry, 3> WeatherPresets{{
-    {WeatherPreset::Fine, L"Fine", L"fine.weather"},
-    {WeatherPreset::Rain, L"Rain", L"rain.weather"},
-    {WeatherPreset::Snow, L"Snow", L"snow.weather"},
+    {WeatherPreset::Fine, L"Fine", L"fine.weather", TextId::WeatherFine},
+    {WeatherPreset::Rain, L"Rain", L"rain.weather", TextId::WeatherRain},
+    {WeatherPreset::Snow, L"Snow", L"snow.weather", TextId::WeatherSnow},
 }};
 
 const WeatherPresetEntry& presetEntry(WeatherPreset preset);
+
+// Choosing the weather, as an error report names it.
+inline Intent switchingTo(WeatherPreset preset) { return switchingTo(presetEntry(preset).nameText); }
 
 // Puts the weather's preset in place of the game's settings, then starts the game. The game is
 // never started when the settings could not be put in place.

@@ -6,16 +6,16 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 namespace nimbora {
 namespace {
 
+// Why a command failed, in the launcher's words: the report's first sentence and what to do.
 struct Explanation {
-    std::wstring reason;  // completes "Can't ... because "
-    std::wstring advice;  // may be empty
+    TextId reason;                  // places: the weather's name (a switch), then the file or code
+    std::optional<TextId> advice;
 };
-
-std::wstring quoted(std::wstring_view file) { return L"\"" + std::wstring{file} + L"\""; }
 
 // "0xC0000005", as Windows' own tools write a status.
 std::wstring hexadecimalText(std::uint32_t number)
@@ -31,141 +31,124 @@ bool isNotFound(DWORD code) { return isAnyOf(code, {ERROR_FILE_NOT_FOUND, ERROR_
 bool isInUse(DWORD code) { return isAnyOf(code, {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}); }
 bool isDiskFull(DWORD code) { return isAnyOf(code, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}); }
 
-Explanation explainRead(DWORD code, const std::wstring& file)
+Explanation explainRead(DWORD code)
 {
     // The presets are opened in the current folder: they are missing where the launcher is not in
     // the game's folder, or was started with another current folder (a shortcut's "Start in").
-    if (isNotFound(code))
-        return {file + L" was not found.",
-                L"Place the launcher in the game's folder, beside fine.weather, rain.weather and snow.weather, "
-                L"and start it there."};
-    if (isInUse(code)) return {file + L" is in use by another program.", L"Close that program and try again."};
-    return {file + L" can't be read.", L""};
+    if (isNotFound(code)) return {TextId::SwitchPresetNotFound, TextId::AdvicePlaceBesidePresets};
+    if (isInUse(code)) return {TextId::SwitchPresetInUse, TextId::AdviceCloseThatProgram};
+    return {TextId::SwitchPresetUnreadable, std::nullopt};
 }
-
-const std::wstring OwnFolderAdvice = L"Move the game to a folder of your own, such as one in Documents";
 
 // Where rights could not open the folder, the player is told why, and what can help instead: never
 // "Run as administrator", which asks Windows the same question the launcher asked, or could not.
-std::wstring adviceForAProtectedFolder(const std::optional<AdministratorRights>& rights)
+TextId adviceForAProtectedFolder(const std::optional<AdministratorRights>& rights)
 {
-    if (!rights) return OwnFolderAdvice + L".";
+    if (!rights) return TextId::AdviceOwnFolder;
     switch (*rights) {
     case AdministratorRights::Askable: break;
-    case AdministratorRights::Held:
-        return L"Not even an administrator may change files in it. " + OwnFolderAdvice + L".";
-    case AdministratorRights::NoConsentPrompts:
-        return L"Windows asks no one for administrator rights on this computer. " + OwnFolderAdvice +
-               L", or ask an administrator to let you change the files in the game's folder.";
-    case AdministratorRights::ForbiddenByPolicy:
-        return L"This computer's settings do not let Windows ask for administrator rights. " + OwnFolderAdvice +
-               L", or ask the computer's administrator to let you change the files in the game's folder.";
-    case AdministratorRights::NetworkFolder:
-        return L"It is on a network, where administrator rights do not help. Copy the game to a folder of your own, "
-               L"such as one in Documents.";
-    case AdministratorRights::ReadOnlyDisc:
-        return L"It is on a disc. Copy the game to a folder of your own, such as one in Documents.";
+    case AdministratorRights::Held: return TextId::AdviceAdministratorHeld;
+    case AdministratorRights::NoConsentPrompts: return TextId::AdviceNoConsentPrompts;
+    case AdministratorRights::ForbiddenByPolicy: return TextId::AdviceForbiddenByPolicy;
+    case AdministratorRights::NetworkFolder: return TextId::AdviceNetworkFolder;
+    case AdministratorRights::ReadOnlyDisc: return TextId::AdviceReadOnlyDisc;
     }
-    return OwnFolderAdvice + L".";
+    return TextId::AdviceOwnFolder;
 }
 
-Explanation explainWrite(DWORD code, const std::wstring& file, const std::optional<AdministratorRights>& rights)
+Explanation explainWrite(DWORD code, const std::optional<AdministratorRights>& rights)
 {
-    if (code == ERROR_FILE_READ_ONLY)
-        return {file + L" is read-only.", L"Clear the file's Read-only attribute in its Properties and try again."};
-    if (code == ErrorDirectoryNotSupported)
-        return {file + L" is a folder, not a file.", L"Rename or remove that folder and try again."};
-    if (isDiskFull(code)) return {L"the disk is full.", L"Free some space on the disk and try again."};
-    if (code == ERROR_WRITE_PROTECT)
-        return {L"the game's disk can't be written.", L"Copy the game to a folder of your own, such as one in Documents."};
-    if (code == ERROR_ACCESS_DENIED) return {L"the game folder is not writable.", adviceForAProtectedFolder(rights)};
-    if (isNotFound(code)) return {L"the folder of " + file + L" was not found.", L""};
-    return {file + L" can't be written.", L""};
+    if (code == ERROR_FILE_READ_ONLY) return {TextId::SwitchSettingsReadOnly, TextId::AdviceClearReadOnly};
+    if (code == ErrorDirectoryNotSupported) return {TextId::SwitchSettingsAreAFolder, TextId::AdviceRenameFolder};
+    if (isDiskFull(code)) return {TextId::SwitchDiskFull, TextId::AdviceFreeSpace};
+    if (code == ERROR_WRITE_PROTECT) return {TextId::SwitchDiskWriteProtected, TextId::AdviceCopyToOwnFolder};
+    if (code == ERROR_ACCESS_DENIED) return {TextId::SwitchFolderNotWritable, adviceForAProtectedFolder(rights)};
+    if (isNotFound(code)) return {TextId::SwitchSettingsFolderNotFound, std::nullopt};
+    return {TextId::SwitchSettingsUnwritable, std::nullopt};
 }
 
-Explanation explainReplace(DWORD code, const std::wstring& file)
+Explanation explainReplace(DWORD code)
 {
-    if (isInUse(code) || code == ERROR_ACCESS_DENIED)
-        return {file + L" is in use or protected.", L"Close the game and try again."};
-    return {file + L" can't be replaced.", L""};
+    if (isInUse(code) || code == ERROR_ACCESS_DENIED) return {TextId::SwitchSettingsInUse, TextId::AdviceCloseTheGame};
+    return {TextId::SwitchSettingsNotReplaced, std::nullopt};
 }
 
 Explanation explainFolder(DWORD code)
 {
-    if (isNotFound(code)) return {L"the game's folder was not found.", L""};
+    if (isNotFound(code)) return {TextId::SwitchGameFolderNotFound, std::nullopt};
     // Only a launcher started with administrator rights refuses one: the folder it was handed changed
     // into a link (a junction or a symbolic link) after the player chose the weather.
-    if (code == errors::LinkRefused)
-        return {L"the game's folder is a link to another folder.", L"Start the launcher in the folder it leads to."};
-    return {L"the game's folder can't be opened.", L""};
+    if (code == errors::LinkRefused) return {TextId::SwitchGameFolderIsALink, TextId::AdviceFolderLink};
+    return {TextId::SwitchGameFolderNotOpened, std::nullopt};
 }
 
+// By now the settings were switched; only the start failed.
 Explanation explainStart(DWORD code)
 {
-    if (isNotFound(code)) return {L"it was not found.", L"Place the launcher in the game's folder and start it there."};
+    if (isNotFound(code)) return {TextId::StartNotFound, TextId::AdvicePlaceInGameFolder};
     // The game needs administrator rights; Windows asked the user, who did not give them.
-    if (code == ERROR_CANCELLED)
-        return {L"it needs administrator rights, which were not given.",
-                L"The weather is set all the same. Start the game yourself, or choose the weather again and allow "
-                L"the game to run as administrator."};
+    if (code == ERROR_CANCELLED) return {TextId::StartRightsDeclined, TextId::AdviceStartGameYourself};
     if (isAnyOf(code, {ERROR_BAD_EXE_FORMAT, ERROR_EXE_MACHINE_TYPE_MISMATCH}))
-        return {L"it is not a program this computer can run.", L""};
-    if (code == ERROR_ACCESS_DENIED) return {L"access to it was denied.", L""};
-    return {L"it could not be started.", L""};
+        return {TextId::StartNotAProgram, std::nullopt};
+    if (code == ERROR_ACCESS_DENIED) return {TextId::StartAccessDenied, std::nullopt};
+    return {TextId::StartFailed, std::nullopt};
 }
 
 // A code that is no Win32 error is how the launcher with rights ended: it crashed, or was ended from
 // outside, before it could say why. A Win32 error is why its end is not known.
-Explanation explainWait(DWORD code)
+bool isHowItEnded(const PlatformError& error)
 {
-    const std::wstring advice = L"The game was not started. Choose the weather again.";
-    if (code > errors::GreatestWin32Error)
-        return {L"the launcher started with administrator rights ended unexpectedly, with exit code " +
-                    hexadecimalText(code) + L".",
-                advice};
-    return {L"Windows did not say whether the launcher started with administrator rights put the game's settings in "
-            L"place.",
-            advice};
+    return error.operation() == Operation::WaitForLauncherWithRights && error.code() > errors::GreatestWin32Error;
+}
+
+Explanation explainWait(const PlatformError& error)
+{
+    const TextId reason = isHowItEnded(error) ? TextId::SwitchWriterCrashed : TextId::SwitchWriterEndUnknown;
+    return {reason, TextId::AdviceChooseAgain};
+}
+
+Explanation explain(const PlatformError& error)
+{
+    switch (error.operation()) {
+    case Operation::ReadSource: return explainRead(error.code());
+    case Operation::WriteDestination: return explainWrite(error.code(), error.rights());
+    case Operation::ReplaceDestination: return explainReplace(error.code());
+    case Operation::StartProgram: return explainStart(error.code());
+    case Operation::EnterFolder: return explainFolder(error.code());
+    case Operation::AskForRights: return {TextId::SwitchRightsNotAsked, TextId::AdviceOwnFolder};
+    case Operation::WaitForLauncherWithRights: return explainWait(error);
+    case Operation::UpdateRedirectedCopy: return {TextId::SwitchRedirectedCopy, TextId::AdviceRedirectedCopy};
+    case Operation::ShowMessage:
+    case Operation::DecodePicture:
+    case Operation::RunCommand: break;
+    }
+    return {TextId::SwitchSystemError, std::nullopt};
+}
+
+// The first sentence. A start names the game alone; a switch names its weather, then the file or
+// the code; any other command has but the one sentence of its own, for any reason.
+std::wstring openingSentence(const PlatformError& error, const Explanation& explanation, const Intent& intent,
+                             const Texts& texts)
+{
+    if (error.operation() == Operation::StartProgram) return texts.text(explanation.reason, {error.file()});
+    if (!intent.weather) return texts.text(intent.failed);
+    const std::wstring weather = texts.text(*intent.weather);
+    const std::wstring fileOrCode = isHowItEnded(error) ? hexadecimalText(error.code()) : error.file();
+    return texts.text(explanation.reason, {weather, fileOrCode});
 }
 
 } // namespace
 
-std::wstring errorReportText(const PlatformError& error, std::wstring_view intent)
+std::wstring errorReportText(const PlatformError& error, const Intent& intent, const Texts& texts)
 {
-    const std::wstring file = quoted(error.file());
-    std::wstring opening;
-    Explanation explanation;
-    switch (error.operation()) {
-    case Operation::ReadSource: explanation = explainRead(error.code(), file); break;
-    case Operation::WriteDestination: explanation = explainWrite(error.code(), file, error.rights()); break;
-    case Operation::ReplaceDestination: explanation = explainReplace(error.code(), file); break;
-    case Operation::StartProgram:
-        // By now the settings were switched; only the start failed.
-        opening = L"Can't start " + file + L" because ";
-        explanation = explainStart(error.code());
-        break;
-    case Operation::EnterFolder: explanation = explainFolder(error.code()); break;
-    case Operation::AskForRights:
-        explanation = {L"Windows could not ask for the administrator rights that writing the game's settings needs.",
-                       OwnFolderAdvice + L"."};
-        break;
-    case Operation::WaitForLauncherWithRights: explanation = explainWait(error.code()); break;
-    case Operation::UpdateRedirectedCopy:
-        explanation = {L"the copy of the game's settings that Windows keeps for it can't be replaced.",
-                       L"The game's own settings were switched, but it reads that copy. Close the game, and any "
-                       L"program that has the copy open, and try again."};
-        break;
-    case Operation::ShowMessage:
-    case Operation::DecodePicture:
-    case Operation::RunCommand: explanation = {L"of a system error.", L""}; break;
-    }
-    if (opening.empty()) opening = L"Can't " + std::wstring{intent} + L" because ";
-
-    std::wstring text = opening + explanation.reason;
+    const Explanation explanation = explain(error);
+    std::wstring text = openingSentence(error, explanation, intent, texts);
     if (!error.fullPath().empty()) text += L"\n\n" + error.fullPath();
     // None for how another program ended: its code is in the reason.
     if (!error.systemText().empty()) text += L"\n\n" + error.systemText();
-    if (!explanation.advice.empty()) text += L"\n\n" + explanation.advice;
+    // Another command's one sentence gives no reason that the advice would answer.
+    const bool reasonGiven = intent.weather || error.operation() == Operation::StartProgram;
+    if (explanation.advice && reasonGiven) text += L"\n\n" + texts.text(*explanation.advice);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AdministratorRights.h"
+#include "platform/Intent.h"
 #include "platform/Picture.h"
 #include "platform/PictureRowSink.h"
 #include "platform/PlatformError.h"
@@ -74,9 +75,11 @@ public:
     virtual void decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling, PictureRowSink& rows) = 0;
 
     // The default handling of an error that ended a user's command: tells the user what could
-    // not be done and why, then ends the process. `intent` names the command in the words of
-    // the report, e.g. "switch to Rain".
-    [[noreturn]] virtual void failWith(const PlatformError& error, std::wstring_view intent) = 0;
+    // not be done and why, then ends the process.
+    [[noreturn]] virtual void failWith(const PlatformError& error, const Intent& intent) = 0;
+
+    // The launcher's own texts in the player's language, chosen once, when the platform was made.
+    virtual const Texts& texts() const = 0;
 };
 
 } // namespace nimbora

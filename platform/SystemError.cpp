@@ -1,5 +1,7 @@
 #include "platform/SystemError.h"
 
+#include "platform/StringTables.h"
+
 #include <array>
 
 namespace nimbora {
@@ -11,7 +13,12 @@ std::wstring systemErrorText(DWORD code)
                                           code, 0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
     std::wstring text(buffer.data(), length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) text = L"System error " + decimalText(code) + L".";
+    // Where the system has no words for its code, the launcher names it in the player's language, the
+    // same the platform speaks in, as the reason is read now, when the error is raised.
+    if (text.empty())
+        text = playersTexts(::GetModuleHandleW(nullptr)).text(TextId::SystemErrorCode, {decimalText(code)});
+    // A program without the launcher's texts still names the code.
+    if (text.empty()) text = decimalText(code);
     return text;
 }
 

@@ -16,7 +16,8 @@ namespace nimbora {
 // ERROR_DIRECTORY_NOT_SUPPORTED, which not every SDK's headers define.
 inline constexpr DWORD ErrorDirectoryNotSupported = 336;
 
-// The system's own wording of an error code, without the trailing line break.
+// The system's own wording of an error code, without the trailing line break; where it has none, the
+// code named in the launcher's words.
 std::wstring systemErrorText(DWORD code);
 
 // A number in decimal digits. (The standard library's conversions would bring its whole

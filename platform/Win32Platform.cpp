@@ -12,7 +12,15 @@
 
 namespace nimbora {
 
-Win32Platform::Win32Platform(std::wstring applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
+Win32Platform::Win32Platform(std::wstring applicationTitle)
+    : Win32Platform(std::move(applicationTitle), playersTexts(::GetModuleHandleW(nullptr)))
+{
+}
+
+Win32Platform::Win32Platform(std::wstring applicationTitle, const StringTables& texts)
+    : applicationTitle_(std::move(applicationTitle)), texts_(texts)
+{
+}
 
 void Win32Platform::copyFile(std::wstring_view source, std::wstring_view destination)
 {
@@ -120,9 +128,9 @@ void Win32Platform::decodePicture(std::span<const std::uint8_t> jpeg, const Resa
     if (!scaled.complete()) throw makePlatformError(ERROR_INVALID_DATA, Operation::DecodePicture, L"", L"");
 }
 
-void Win32Platform::failWith(const PlatformError& error, std::wstring_view intent)
+void Win32Platform::failWith(const PlatformError& error, const Intent& intent)
 {
-    const std::wstring text = errorReportText(error, intent);
+    const std::wstring text = errorReportText(error, intent, texts_);
     {
         const CurrentLook look;
         ::MessageBoxW(owner_, text.c_str(), applicationTitle_.c_str(), MB_OK | MB_ICONERROR);

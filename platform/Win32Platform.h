@@ -2,6 +2,7 @@
 
 #include "platform/PlatformServices.h"
 #include "platform/Shell.h"
+#include "platform/StringTables.h"
 
 #include <windows.h>
 
@@ -12,7 +13,9 @@ namespace nimbora {
 // The platform services carried out with the Win32 API.
 class Win32Platform : public PlatformServices {
 public:
+    // Speaks the player's language, in the texts of this program's own resources.
     explicit Win32Platform(std::wstring applicationTitle);
+    Win32Platform(std::wstring applicationTitle, const StringTables& texts);
 
     // Message boxes are owned by this window, so that it takes no input while one is open.
     void setOwnerWindow(HWND owner) noexcept { owner_ = owner; }
@@ -31,10 +34,12 @@ public:
     Picture decodePicture(std::span<const std::uint8_t> jpeg) override;
     Picture decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling) override;
     void decodePicture(std::span<const std::uint8_t> jpeg, const Resampling& resampling, PictureRowSink& rows) override;
-    [[noreturn]] void failWith(const PlatformError& error, std::wstring_view intent) override;
+    [[noreturn]] void failWith(const PlatformError& error, const Intent& intent) override;
+    const Texts& texts() const override { return texts_; }
 
 private:
     std::wstring applicationTitle_;
+    StringTables texts_;
     HWND owner_ = nullptr;
     Shell shell_;
 };

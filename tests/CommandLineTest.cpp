@@ -25,7 +25,7 @@ class Understood : public ::testing::TestWithParam<UnderstoodCase> {};
 
 TEST_P(Understood, AsTheWeatherAndFolderGiven)
 {
-    const CommandLineRequest request = readCommandLine(GetParam().arguments);
+    const CommandLineRequest request = readCommandLine(GetParam().arguments, englishTexts());
     ASSERT_EQ(request.kind, Kind::Launch) << narrow(request.message);
     EXPECT_EQ(request.weather, GetParam().weather);
     EXPECT_EQ(request.folder, GetParam().folder);
@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, WithoutArgumentsTheWindowOpens)
 {
-    for (const wchar_t* arguments : {L"", L"   ", L"\t"}) EXPECT_EQ(readCommandLine(arguments).kind, Kind::OpenWindow);
+    for (const wchar_t* arguments : {L"", L"   ", L"\t"})
+        EXPECT_EQ(readCommandLine(arguments, englishTexts()).kind, Kind::OpenWindow);
 }
 
 struct RefusedCase {
@@ -63,7 +64,7 @@ class Refused : public ::testing::TestWithParam<RefusedCase> {};
 // Each says what was wrong, then what the launcher takes, and that nothing was changed.
 TEST_P(Refused, WithAMessageThatNamesTheWordsItKnows)
 {
-    const CommandLineRequest request = readCommandLine(GetParam().arguments);
+    const CommandLineRequest request = readCommandLine(GetParam().arguments, englishTexts());
     ASSERT_EQ(request.kind, Kind::Refuse);
     EXPECT_EQ(request.message.substr(0, request.message.find(L"\n")), GetParam().reason);
     EXPECT_NE(request.message.find(L"one weather, fine, rain or snow"), std::wstring::npos) << narrow(request.message);
@@ -129,7 +130,7 @@ TEST(CommandLine, TheCommandLineForAWeatherAndFolderReadsBackAsThem)
 {
     for (const WeatherPresetEntry& entry : WeatherPresets) {
         for (const std::wstring folder : {L"C:\\Program Files (x86)\\EA Sports\\FIFA 11 Demo", L"C:\\", L"D:\\a\"b"}) {
-            const CommandLineRequest request = readCommandLine(commandLineFor(entry.preset, folder));
+            const CommandLineRequest request = readCommandLine(commandLineFor(entry.preset, folder), englishTexts());
             ASSERT_EQ(request.kind, Kind::Launch) << narrow(request.message);
             EXPECT_EQ(request.weather, entry.preset);
             EXPECT_EQ(request.folder, folder);
@@ -142,7 +143,7 @@ TEST(CommandLine, TheCommandLineForAWeatherAndFolderReadsBackAsThem)
 TEST(LaunchFromCommandLine, ARefusedCommandLineIsShownAndChangesNothing)
 {
     RecordingPlatform platform;
-    const CommandLineRequest request = readCommandLine(L"hail");
+    const CommandLineRequest request = readCommandLine(L"hail", englishTexts());
     EXPECT_EQ(launchFromCommandLine(platform, request), errors::BadArguments);
     EXPECT_EQ(platform.calls,
               std::vector<std::wstring>{L"message \"" + request.message + L"\" style 48 title (default)"});
@@ -151,7 +152,7 @@ TEST(LaunchFromCommandLine, ARefusedCommandLineIsShownAndChangesNothing)
 TEST(LaunchFromCommandLine, AWeatherInAFolderEntersItThenLaunchesThere)
 {
     RecordingPlatform platform;
-    EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"snow /folder D:\\Games\\FIFA")), 0u);
+    EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"snow /folder D:\\Games\\FIFA", englishTexts())), 0u);
     const std::vector<std::wstring> expected{L"enter D:\\Games\\FIFA", L"copy snow.weather -> rna.ini",
                                              L"start fifa.exe mode 3"};
     EXPECT_EQ(platform.calls, expected);
@@ -161,7 +162,7 @@ TEST(LaunchFromCommandLine, AFolderThatCannotBeEnteredIsAFailureBeforeAnythingEl
 {
     RecordingPlatform platform;
     platform.failing = Operation::EnterFolder;
-    EXPECT_THROW(launchFromCommandLine(platform, readCommandLine(L"snow /folder D:\\Gone")), PlatformError);
+    EXPECT_THROW(launchFromCommandLine(platform, readCommandLine(L"snow /folder D:\\Gone", englishTexts())), PlatformError);
     EXPECT_EQ(platform.calls, std::vector<std::wstring>{L"enter D:\\Gone"});
 }
 

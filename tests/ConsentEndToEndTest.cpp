@@ -10,8 +10,10 @@
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
 #include "tests/support/LauncherDriver.h"
+#include "tests/support/LauncherTexts.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
+
 
 #include <gtest/gtest.h>
 
@@ -138,7 +140,7 @@ TEST_P(LauncherWithRightsEndedUnexpectedly, IsReportedWithItsCodeAndNoGameIsStar
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.operation(), Operation::WaitForLauncherWithRights);
         EXPECT_EQ(error.code(), GetParam().code);
-        const std::wstring report = errorReportText(error, L"switch to Rain");
+        const std::wstring report = errorReportText(error, switchingTo(WeatherPreset::Rain), englishTexts());
         EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because the launcher started with administrator rights "
                                        L"ended unexpectedly, with exit code " + std::wstring{GetParam().shown} + L"."))
             << narrow(report);

@@ -170,7 +170,7 @@ TEST_P(LauncherWithRightsEnded, WithAWin32CodeItSaidWhyWithAnyOtherItIsReportedH
         ASSERT_FALSE(given.outcome) << "reported: " << error.what();
         EXPECT_EQ(error.operation(), Operation::WaitForLauncherWithRights);
         EXPECT_EQ(error.code(), given.code);
-        EXPECT_EQ(errorReportText(error, L"switch to Rain"),
+        EXPECT_EQ(errorReportText(error, switchingTo(WeatherPreset::Rain), englishTexts()),
                   L"Can't switch to Rain because the launcher started with administrator rights ended unexpectedly, "
                   L"with exit code " + std::wstring{given.shown} + L".\n\nThe game was not started. Choose the weather again.");
         EXPECT_EQ(errorExitCode(error), given.code);
@@ -180,9 +180,9 @@ TEST_P(LauncherWithRightsEnded, WithAWin32CodeItSaidWhyWithAnyOtherItIsReportedH
     RecordingPlatform fromACommandLine;
     refusedAndAsked(fromACommandLine);
     if (given.outcome) {
-        EXPECT_EQ(launchFromCommandLine(fromACommandLine, readCommandLine(L"rain")), given.code);
+        EXPECT_EQ(launchFromCommandLine(fromACommandLine, readCommandLine(L"rain", englishTexts())), given.code);
     } else {
-        EXPECT_THROW(launchFromCommandLine(fromACommandLine, readCommandLine(L"rain")), PlatformError);
+        EXPECT_THROW(launchFromCommandLine(fromACommandLine, readCommandLine(L"rain", englishTexts())), PlatformError);
     }
     EXPECT_EQ(fromACommandLine.calls, asked);
 }
@@ -217,7 +217,7 @@ TEST(RightsInTheWay, WithRightsTheSettingsAreWrittenInTheFolderGivenAndNothingEl
 {
     RecordingPlatform platform;
     platform.redirected = RedirectedCopy;
-    EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"rain /folder \"D:\\Demo\" /settings-only")), 0u);
+    EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"rain /folder \"D:\\Demo\" /settings-only", englishTexts())), 0u);
     EXPECT_EQ(platform.calls, std::vector<std::wstring>{L"copy rain.weather -> rna.ini in D:\\Demo"});
     EXPECT_EQ(platform.redirectedCopyLookups, 0) << "it looked for the redirected copy in its own profile";
 }
@@ -228,7 +228,7 @@ TEST(RightsInTheWay, WithRightsARefusedWriteIsReportedWithWhatRightsBrought)
     platform.failing = Operation::WriteDestination;
     platform.rights = AdministratorRights::Held;
     try {
-        launchFromCommandLine(platform, readCommandLine(L"snow /settings-only /folder C:\\Demo"));
+        launchFromCommandLine(platform, readCommandLine(L"snow /settings-only /folder C:\\Demo", englishTexts()));
         ADD_FAILURE() << "the refusal was not reported";
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.rights(), AdministratorRights::Held);
@@ -253,7 +253,7 @@ TEST(RightsInTheWay, AGameStartDeclinedIsReportedWithTheWeatherSet)
 {
     const PlatformError declined{errors::Cancelled, Operation::StartProgram, L"fifa.exe", L"C:\\Games\\fifa.exe",
                                  {L"fifa.exe"}, L"The operation was canceled by the user."};
-    EXPECT_EQ(errorReportText(declined, L"switch to Rain"),
+    EXPECT_EQ(errorReportText(declined, switchingTo(WeatherPreset::Rain), englishTexts()),
               L"Can't start \"fifa.exe\" because it needs administrator rights, which were not given.\n\n"
               L"C:\\Games\\fifa.exe\n\nThe operation was canceled by the user.\n\n"
               L"The weather is set all the same. Start the game yourself, or choose the weather again and allow the "
@@ -269,7 +269,7 @@ TEST(RightsInTheWay, FromTheCommandLineTheLauncherWithRightsIsWaitedFor)
         platform.failing = Operation::WriteDestination;
         platform.rights = AdministratorRights::Askable;
         platform.launcherWithRightsEnds = ended;
-        EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"rain")), ended);
+        EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"rain", englishTexts())), ended);
         std::vector<std::wstring> asked{CopyRain, RainWrittenWithRights};
         if (ended == 0) asked.push_back(StartGame);
         EXPECT_EQ(platform.calls, asked);
@@ -284,11 +284,11 @@ TEST(RightsInTheWay, FromTheCommandLineALauncherWithRightsThatCrashedIsReportedA
     platform.rights = AdministratorRights::Askable;
     platform.launcherWithRightsEnds = AccessViolation;
     try {
-        launchFromCommandLine(platform, readCommandLine(L"rain"));
+        launchFromCommandLine(platform, readCommandLine(L"rain", englishTexts()));
         ADD_FAILURE() << "the crash was not reported";
     } catch (const PlatformError& error) {
         EXPECT_EQ(errorExitCode(error), AccessViolation);
-        EXPECT_EQ(errorReportText(error, L"switch to Rain"),
+        EXPECT_EQ(errorReportText(error, switchingTo(WeatherPreset::Rain), englishTexts()),
                   L"Can't switch to Rain because the launcher started with administrator rights ended unexpectedly, "
                   L"with exit code 0xC0000005.\n\nThe game was not started. Choose the weather again.");
     }
@@ -301,7 +301,7 @@ TEST(RightsInTheWay, FromTheCommandLineADeclineIsToldAndEndsAsCancelled)
     platform.failing = Operation::WriteDestination;
     platform.rights = AdministratorRights::Askable;
     platform.launcherWithRightsEnds = std::nullopt;
-    EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"/Rain")), errors::Cancelled);
+    EXPECT_EQ(launchFromCommandLine(platform, readCommandLine(L"/Rain", englishTexts())), errors::Cancelled);
     ASSERT_EQ(platform.calls.size(), 3u);
     EXPECT_TRUE(platform.calls[2].starts_with(L"message \"Nothing was changed")) << narrow(platform.calls[2]);
 }

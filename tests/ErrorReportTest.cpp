@@ -2,6 +2,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/SystemError.h"
 #include "platform/Win32Platform.h"
+#include "tests/support/LauncherTexts.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST_F(ErrorReport, AMissingPresetIsNamedThenItsPathThenTheSystemsReasonThenWher
         const std::wstring expected = L"Can't switch to Rain because \"rain.weather\" was not found.\n\n" +
                                       (folder() / L"rain.weather").wstring() + L"\n\n" +
                                       systemText(ERROR_FILE_NOT_FOUND) + L"\n\n" + MissingPresetAdvice;
-        EXPECT_EQ(errorReportText(error, L"switch to Rain"), expected);
+        EXPECT_EQ(errorReportText(error, switchingTo(WeatherPreset::Rain), englishTexts()), expected);
         EXPECT_EQ(errorExitCode(error), static_cast<unsigned>(ERROR_FILE_NOT_FOUND));
     }
 }
@@ -56,7 +57,7 @@ TEST_P(ErrorReportAdvice, EndsTheReport)
     const auto& advice = GetParam();
     const PlatformError error{advice.code, advice.operation, advice.file, L"C:\\Games\\x", {}, L"System text."};
     const std::wstring expectedEnd = L"\n\nSystem text." + (advice.advice.empty() ? L"" : L"\n\n" + advice.advice);
-    const std::wstring text = errorReportText(error, L"switch to Fine");
+    const std::wstring text = errorReportText(error, switchingTo(WeatherPreset::Fine), englishTexts());
     EXPECT_TRUE(text.ends_with(expectedEnd)) << fs::path(text);
 }
 
@@ -152,7 +153,7 @@ TEST(ErrorReportText, TheReadMeForPlayersQuotesEveryReason)
     };
     for (const auto& failure : failures) {
         const PlatformError error{failure.code, failure.operation, failure.file, L"C:\\Games\\x", {}, L"System text."};
-        const std::wstring text = errorReportText(error, L"switch to Fine");
+        const std::wstring text = errorReportText(error, switchingTo(WeatherPreset::Fine), englishTexts());
         const std::wstring firstLine = text.substr(0, text.find(L'\n'));
         const std::wstring reason = firstLine.substr(firstLine.find(L"because ") + 8);
         std::string quoted;
@@ -175,7 +176,7 @@ TEST(ErrorReportText, AccessDeniedInTheGameFolderSaysItIsNotWritableAndWhatToDo)
     const PlatformError error{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini",
                               L"C:\\Program Files\\FIFA 11 Demo\\rna.ini",
                               {L"snow.weather", L"rna.ini"}, L"Access is denied."};
-    EXPECT_EQ(errorReportText(error, L"switch to Snow"),
+    EXPECT_EQ(errorReportText(error, switchingTo(WeatherPreset::Snow), englishTexts()),
               L"Can't switch to Snow because the game folder is not writable.\n\n"
               L"C:\\Program Files\\FIFA 11 Demo\\rna.ini\n\n"
               L"Access is denied.\n\n"
@@ -196,7 +197,8 @@ TEST_P(AdviceForAProtectedFolder, SaysWhyRightsCannotHelpAndWhatCan)
 {
     const PlatformError refused{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", L"C:\\x\\rna.ini", {},
                                 L"Access is denied."};
-    const std::wstring text = errorReportText(refused.withRights(GetParam().rights), L"switch to Rain");
+    const std::wstring text =
+        errorReportText(refused.withRights(GetParam().rights), switchingTo(WeatherPreset::Rain), englishTexts());
     const std::wstring advice = text.substr(text.rfind(L"\n\n") + 2);
     EXPECT_TRUE(advice.starts_with(GetParam().why)) << narrow(advice);
     EXPECT_NE(advice.find(L"to a folder of your own, such as one in Documents"), std::wstring::npos) << narrow(advice);
@@ -227,7 +229,7 @@ TEST_P(ErrorReportReasons, OpeningSentence)
 {
     const auto& reason = GetParam();
     const PlatformError error{reason.code, reason.operation, reason.file, L"C:\\game\\x", {}, L"System text."};
-    const std::wstring text = errorReportText(error, L"switch to Fine");
+    const std::wstring text = errorReportText(error, switchingTo(WeatherPreset::Fine), englishTexts());
     EXPECT_EQ(text.substr(0, text.find(L'\n')), reason.opening);
 }
 

@@ -1,6 +1,8 @@
+#include "launch/WeatherLaunch.h"
 #include "platform/ErrorReport.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
+#include "tests/support/LauncherTexts.h"
 #include "tests/support/Permissions.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
@@ -313,7 +315,7 @@ TEST_P(FileCopyIntoUnwritableFolder, ReportsTheSettingsKeepsThemAndLeavesNothing
         EXPECT_EQ(error.operation(), Operation::WriteDestination);
         EXPECT_NE(std::ranges::find(folder.codes, error.code()), folder.codes.end()) << "error " << error.code();
         EXPECT_EQ(fs::path(error.fullPath()), game / Settings);
-        const std::wstring report = errorReportText(error, L"switch to Rain");
+        const std::wstring report = errorReportText(error, switchingTo(WeatherPreset::Rain), englishTexts());
         const std::wstring reason = error.code() == ERROR_WRITE_PROTECT ? L"the game's disk can't be written." : folder.reason;
         EXPECT_TRUE(report.starts_with(L"Can't switch to Rain because " + reason)) << narrow(report);
         EXPECT_NE(report.find((game / Settings).wstring()), std::wstring::npos) << narrow(report);

@@ -5,6 +5,7 @@
 #include "platform/UniqueHandle.h"
 #include "tests/support/Design.h"
 #include "tests/support/LauncherDriver.h"
+#include "tests/support/LauncherTexts.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
@@ -19,11 +20,13 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -750,6 +753,77 @@ TEST_F(Launcher, AMissingPresetIsReportedAndEndsTheLauncherWithTheSettingsUntouc
     EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
     EXPECT_EQ(entries(), before) << "a file was left behind";
     EXPECT_TRUE(readGameStarts(game.path()).empty()) << "the game was started without its settings";
+}
+
+// The player's language, as Wine gives it: a process's display language is that of its Unix locale,
+// LC_ALL before LANG, and the launcher started from here inherits this program's (a Windows program's
+// own environment, changed, does not reach it: measured). So ctest runs these once per locale, with
+// LC_ALL set (tests/CMakeLists.txt), in the main Wine prefix; no Unix locale need be installed.
+struct LanguageCase {
+    const wchar_t* locale;
+    LanguageId table;  // the table the launcher must speak from
+};
+
+// Germany's own table; French for Canada and Portuguese for each country by Windows' fallbacks; English
+// for a language the launcher has no table of, though others come before it.
+constexpr std::array<LanguageCase, 5> LanguageCases{{
+    {L"de_DE.UTF-8", 0x0407},
+    {L"fr_CA.UTF-8", 0x040C},
+    {L"pt_BR.UTF-8", 0x0416},
+    {L"pt_PT.UTF-8", 0x0816},
+    {L"ja_JP.UTF-8", EnglishTable},
+}};
+
+std::optional<LanguageCase> languageOfThisRun()
+{
+    wchar_t locale[64] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"LC_ALL", locale, 64);
+    if (length == 0 || length >= 64) return std::nullopt;
+    const auto found = std::ranges::find_if(
+        LanguageCases, [&](const LanguageCase& tried) { return std::wstring_view{tried.locale} == locale; });
+    return found == LanguageCases.end() ? std::nullopt : std::optional<LanguageCase>{*found};
+}
+
+// A player whose Windows speaks another language reads the report in it, and a screen reader reads
+// the buttons in it; the words that are fixed (the caption, the version, the About message) stay.
+TEST_F(Launcher, InThePlayersLanguageReportsAMissingPresetAndNamesTheButtons)
+{
+    const auto language = languageOfThisRun();
+    if (!language) GTEST_SKIP() << "run with LC_ALL set to the locale of a language case, as ctest does";
+    const Texts& texts = textsIn(language->table);
+    const std::wstring opening =
+        texts.text(TextId::SwitchPresetNotFound, {texts.text(TextId::WeatherRain), L"rain.weather"});
+    if (language->table != EnglishTable) {
+        ASSERT_NE(opening, englishTexts().text(TextId::SwitchPresetNotFound, {L"Rain", L"rain.weather"}))
+            << "the test program has no table of that language";
+    }
+    fs::remove(game / L"rain.weather");
+    writeBytes(game / L"rna.ini", OldSettings);
+    start();
+    EXPECT_EQ(windowText(window()), Form1Layout.caption);
+    {
+        const ComApartment com;
+        const auto rain = accessibleObjectOf(control(Command3));
+        ASSERT_TRUE(rain) << "no accessible object";
+        EXPECT_EQ(nameOf(*rain.get()), texts.text(TextId::NameRain));
+        EXPECT_EQ(defaultActionOf(*rain.get()), texts.text(TextId::ActionPress));
+        const auto label = accessibleObjectOf(control(Label1));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(nameOf(*label.get()), L"Version 1.0.9.26");
+    }
+    EXPECT_EQ(windowText(control(Command1)), texts.text(TextId::NameAbout));
+    waitUntilEarlierInputIsHandled();  // the About message, word for word
+
+    clickCentreOf(control(Command3));
+    const HWND box = launcher->waitForMessageBox();
+    EXPECT_EQ(windowText(box), L"Nimbora 11 demo");
+    const std::wstring report = windowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_TRUE(report.starts_with(opening + L"\n\n")) << narrow(report);
+    EXPECT_NE(report.find((game / L"rain.weather").wstring()), std::wstring::npos) << "no full path";
+    EXPECT_TRUE(report.ends_with(L"\n\n" + texts.text(TextId::AdvicePlaceBesidePresets))) << narrow(report);
+    pressKey(VK_RETURN);
+    ASSERT_TRUE(launcher->waitForExit()) << "the launcher did not end after the report";
+    EXPECT_EQ(fileContent(game / L"rna.ini"), OldSettings);
 }
 
 TEST_F(Launcher, AMissingGameIsReportedAfterTheSettingsWereSwitched)

@@ -123,7 +123,7 @@ constexpr int LateScreenLooks = 120;  // a minute
 
 } // namespace
 
-void runCommand(PlatformServices& platform, std::wstring_view intent, const std::function<void()>& command)
+void runCommand(PlatformServices& platform, const Intent& intent, const std::function<void()>& command)
 {
     try {
         command();
@@ -194,7 +194,7 @@ void Form1::createControls()
                             (isButton ? WS_TABSTOP | BS_OWNERDRAW : SS_OWNERDRAW);
         // A button's text is never drawn (it is owner-drawn): it is its name, for whatever reads
         // window texts, as screen readers that see it as a system button do.
-        const std::wstring text{isButton ? control.accessibleName : control.caption};
+        const std::wstring text = isButton ? platform_.texts().text(control.accessibleName) : std::wstring{control.caption};
         const RECT area = controlRect(control, dpi_);
         const HWND child = ::CreateWindowExW(0, isButton ? ButtonClass : L"Static", text.c_str(), style, area.left,
                                              area.top, area.right - area.left, area.bottom - area.top, window_,
@@ -351,7 +351,7 @@ LRESULT CALLBACK Form1::buttonProcedure(HWND button, UINT message, WPARAM wParam
     if (const auto answer = answerForAControlDrawnWhole(message)) return *answer;
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
-        runCommand(form->platform_, L"answer a screen reader", [&] { answer = form->onGetObject(button, wParam, lParam); });
+        runCommand(form->platform_, {TextId::ScreenReaderSystemError}, [&] { answer = form->onGetObject(button, wParam, lParam); });
         if (answer) return answer;
     }
     return ::CallWindowProcW(form->systemButtonProcedure_, button, message, wParam, lParam);
@@ -374,16 +374,17 @@ LRESULT Form1::onGetObject(HWND button, WPARAM flags, LPARAM objectId)
     const ControlLayout* control = controlWithId(::GetDlgCtrlID(button));
     if (!control) return 0;
     if (!screenReaders_) screenReaders_.emplace();
-    return screenReaders_->answerFor(button, flags, control->accessibleName);
+    const Texts& texts = platform_.texts();
+    return screenReaders_->answerFor(button, flags, texts.text(control->accessibleName), texts.text(TextId::ActionPress));
 }
 
 LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ERASEBKGND: return 1;  // WM_PAINT covers the whole client area
-    case WM_PAINT: runCommand(platform_, L"show the launcher's pictures", [&] { onPaint(); }); return 0;
+    case WM_PAINT: runCommand(platform_, {TextId::PicturesSystemError}, [&] { onPaint(); }); return 0;
     case WM_DRAWITEM:
-        runCommand(platform_, L"show the launcher's pictures",
+        runCommand(platform_, {TextId::PicturesSystemError},
                    [&] { onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); });
         return TRUE;
     case WM_COMMAND: onCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
@@ -401,18 +402,18 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // Moved to a screen of another density: Windows suggests where the window goes.
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
         const int dpi = LOWORD(wParam);
-        runCommand(platform_, L"show the launcher at the screen's density", [&] { onDpiChanged(dpi, suggested); });
+        runCommand(platform_, {TextId::DensitySystemError}, [&] { onDpiChanged(dpi, suggested); });
         return 0;
     }
     case WM_DISPLAYCHANGE:
-        runCommand(platform_, L"fit the launcher to the screen", [&] { onScreenChanged(); });
+        runCommand(platform_, {TextId::FitSystemError}, [&] { onScreenChanged(); });
         break;
     case WM_SETTINGCHANGE:
-        if (wParam == SPI_SETWORKAREA) runCommand(platform_, L"fit the launcher to the screen", [&] { onScreenChanged(); });
+        if (wParam == SPI_SETWORKAREA) runCommand(platform_, {TextId::FitSystemError}, [&] { onScreenChanged(); });
         break;
     case WM_TIMER:
         if (wParam != LateScreenTimer) break;
-        runCommand(platform_, L"fit the launcher to the screen", [&] { lookAgainAtTheScreen(); });
+        runCommand(platform_, {TextId::FitSystemError}, [&] { lookAgainAtTheScreen(); });
         return 0;
     case WM_GETMINMAXINFO: onGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_DESTROY: ::PostQuitMessage(exitCode_); return 0;
@@ -499,13 +500,13 @@ void Form1::onCommand(int controlId, int notification)
     struct ClickWiring {
         std::wstring_view control;
         void (Form1::*handler)();
-        std::wstring_view intent;  // in the words of an error report
+        Intent intent;  // as an error report names it
     };
     static const std::array<ClickWiring, 4> wiring{{
-        {L"Command1", &Form1::Command1_Click, L"show the About message"},
-        {L"Command2", &Form1::Command2_Click, L"switch to Fine"},
-        {L"Command3", &Form1::Command3_Click, L"switch to Rain"},
-        {L"Command4", &Form1::Command4_Click, L"switch to Snow"},
+        {L"Command1", &Form1::Command1_Click, {TextId::AboutSystemError}},
+        {L"Command2", &Form1::Command2_Click, switchingTo(WeatherPreset::Fine)},
+        {L"Command3", &Form1::Command3_Click, switchingTo(WeatherPreset::Rain)},
+        {L"Command4", &Form1::Command4_Click, switchingTo(WeatherPreset::Snow)},
     }};
     for (const ClickWiring& click : wiring) {
         if (controlNamed(click.control).id == controlId) runCommand(platform_, click.intent, [&] { (this->*click.handler)(); });

@@ -91,6 +91,6 @@ private:
 
 // Runs one command of the user's. A failure ends it at once: the platform reports the error and
 // ends the process. This is the one place where errors are caught.
-void runCommand(PlatformServices& platform, std::wstring_view intent, const std::function<void()>& command);
+void runCommand(PlatformServices& platform, const Intent& intent, const std::function<void()>& command);
 
 } // namespace nimbora

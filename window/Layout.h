@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Texts.h"
 #include "resources/AppIdentity.h"
 #include "window/Density.h"
 
@@ -49,9 +50,9 @@ struct ControlLayout {
     PictureId picture;
     std::wstring_view caption;
     std::uint32_t backColour;  // 0x00BBGGRR as COLORREF, or DefaultColour
-    // What a screen reader calls a button, which shows its name only in its picture; the label is
-    // read by its caption.
-    std::wstring_view accessibleName;
+    // What a screen reader calls a button, which shows its name only in its picture, in the player's
+    // language; the label is read by its caption, whose words are fixed.
+    TextId accessibleName;
 };
 
 inline constexpr std::uint32_t DefaultColour = 0xFFFFFFFF;
@@ -73,15 +74,15 @@ inline constexpr FormLayout Form1Layout{
 // (Command1 above Label1).
 inline constexpr std::array<ControlLayout, 5> Form1Controls{{
     {L"Command1", 101, ControlKind::PushButton, 6120, 8280, 1095, 255, 0, PictureId::About, L"", White,
-     L"About: what this launcher does and who made it"},
+     TextId::NameAbout},
     {L"Command2", 102, ControlKind::PushButton, 240, 1920, 7095, 1935, 1, PictureId::Fine, L"", DefaultColour,
-     L"Fine: start the demo in fine weather"},
+     TextId::NameFine},
     {L"Command3", 103, ControlKind::PushButton, 240, 3960, 7095, 1935, 2, PictureId::Rain, L"", DefaultColour,
-     L"Rain: start the demo in the rain"},
+     TextId::NameRain},
     {L"Command4", 104, ControlKind::PushButton, 240, 6000, 7095, 1935, 3, PictureId::Snow, L"", DefaultColour,
-     L"Snow: start the demo in the snow"},
+     TextId::NameSnow},
     {L"Label1", 105, ControlKind::Label, 4920, 8280, 1335, 255, 4, PictureId::None, L"Version 1.0.9.26", DefaultColour,
-     L""},
+     TextId{}},
 }};
 
 // The layout's entries by what names them.

@@ -43,17 +43,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
     nimbora::Win32Platform platform{std::wstring{nimbora::ApplicationTitle}};
     int exitCode = 0;
     // Started with a weather, it does what that weather's button does, without a window.
-    const nimbora::CommandLineRequest request = nimbora::readCommandLine(arguments ? arguments : L"");
+    const nimbora::CommandLineRequest request = nimbora::readCommandLine(arguments ? arguments : L"", platform.texts());
     if (request.kind != nimbora::CommandLineRequest::Kind::OpenWindow) {
-        const std::wstring intent = request.kind == nimbora::CommandLineRequest::Kind::Launch
-                                        ? L"switch to " + std::wstring{nimbora::presetEntry(request.weather).name}
-                                        : L"read the command line";
+        const nimbora::Intent intent = request.kind == nimbora::CommandLineRequest::Kind::Launch
+                                           ? nimbora::switchingTo(request.weather)
+                                           : nimbora::Intent{nimbora::TextId::CommandLineSystemError};
         nimbora::runCommand(platform, intent, [&] {
             exitCode = static_cast<int>(nimbora::launchFromCommandLine(platform, request));
         });
         return exitCode;
     }
-    nimbora::runCommand(platform, L"start the launcher", [&] {
+    nimbora::runCommand(platform, {nimbora::TextId::StartLauncherSystemError}, [&] {
         nimbora::Form1 form{instance, platform};
         exitCode = form.run(showCommand);
     });

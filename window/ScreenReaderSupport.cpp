@@ -22,9 +22,10 @@ bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CH
 // IOleWindow, as the system's objects tell theirs.
 class AccessibleButton final : public IAccessible, public IOleWindow {
 public:
-    AccessibleButton(HWND button, ComPtr<IAccessible> standard, std::wstring_view name,
+    AccessibleButton(HWND button, ComPtr<IAccessible> standard, std::wstring name, std::wstring action,
                      decltype(&::SysAllocStringLen) allocateString) noexcept
-        : button_(button), standard_(std::move(standard)), name_(name), allocateString_(allocateString)
+        : button_(button), standard_(std::move(standard)), name_(std::move(name)), action_(std::move(action)),
+          allocateString_(allocateString)
     {
     }
 
@@ -94,7 +95,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override
     {
         if (!isSelf(child)) return standard_->get_accDefaultAction(child, action);
-        return text(L"Press", action);
+        return text(action_, action);
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
     {
@@ -172,7 +173,8 @@ private:
     LONG references_ = 1;
     HWND button_;
     ComPtr<IAccessible> standard_;
-    std::wstring_view name_;  // the layout's, which lasts as long as the program
+    std::wstring name_;
+    std::wstring action_;
     decltype(&::SysAllocStringLen) allocateString_;
 };
 
@@ -198,7 +200,7 @@ ScreenReaderSupport::~ScreenReaderSupport()
     if (SUCCEEDED(entered_)) coUninitialize_();
 }
 
-LRESULT ScreenReaderSupport::answerFor(HWND button, WPARAM flags, std::wstring_view name) const
+LRESULT ScreenReaderSupport::answerFor(HWND button, WPARAM flags, std::wstring_view name, std::wstring_view action) const
 {
     // COM may also have been entered before, as another kind of apartment: it serves all the same.
     const bool inCom = SUCCEEDED(entered_) || entered_ == RPC_E_CHANGED_MODE;
@@ -206,7 +208,9 @@ LRESULT ScreenReaderSupport::answerFor(HWND button, WPARAM flags, std::wstring_v
     ComPtr<IAccessible> standard;
     if (FAILED(createStdAccessibleObject_(button, OBJID_CLIENT, __uuidof(IAccessible), standard.putVoid()))) return 0;
     const ComPtr<IAccessible> object{
-        std::make_unique<AccessibleButton>(button, std::move(standard), name, sysAllocStringLen_).release()};
+        std::make_unique<AccessibleButton>(button, std::move(standard), std::wstring{name}, std::wstring{action},
+                                           sysAllocStringLen_)
+            .release()};
     const LRESULT answer = lresultFromObject_(__uuidof(IAccessible), flags, object.get());
     return answer > 0 ? answer : 0;
 }

@@ -28,8 +28,8 @@ public:
     ~ScreenReaderSupport();
 
     // The answer to WM_GETOBJECT for the button's client object, or 0 (the system's default
-    // handling) where the object cannot be made.
-    LRESULT answerFor(HWND button, WPARAM flags, std::wstring_view name) const;
+    // handling) where the object cannot be made. The name and the default action are the player's language's.
+    LRESULT answerFor(HWND button, WPARAM flags, std::wstring_view name, std::wstring_view action) const;
 
 private:
     UniqueModule ole32_;

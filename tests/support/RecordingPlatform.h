@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlatformServices.h"
+#include "tests/support/LauncherTexts.h"
 
 #include <optional>
 #include <string>
@@ -107,11 +108,14 @@ public:
         calls.push_back(L"decode " + std::to_wstring(jpeg.size()) + L" bytes row by row at " +
                         std::to_wstring(resampling.width) + L"x" + std::to_wstring(resampling.height));
     }
-    [[noreturn]] void failWith(const PlatformError& error, std::wstring_view intent) override
+    [[noreturn]] void failWith(const PlatformError& error, const Intent& intent) override
     {
-        calls.push_back(L"fail \"" + std::wstring{intent} + L"\"");
+        const std::wstring weather = intent.weather ? texts().text(*intent.weather) : L"";
+        calls.push_back(L"fail \"" + texts().text(intent.failed, {weather}) + L"\"");
         throw error;
     }
+    // English, as the launcher speaks to a player whose language has no table.
+    const Texts& texts() const override { return englishTexts(); }
 
 private:
     PlatformError errorFor(Operation operation, std::wstring_view file) const
