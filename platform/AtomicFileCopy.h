@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace nimbora {
@@ -12,8 +13,10 @@ namespace nimbora {
 // of the file it replaces: its access list, and its owner where this process may set it (a
 // permission that an installer gave the game on its settings outlives a change of weather); where
 // there was none, those the folder gives. A read-only destination is refused, not silently
-// overwritten. Throws PlatformError.
-void copyFileAtomically(std::wstring_view source, std::wstring_view destination);
+// overwritten. Returns the folder the destination lies in as the file system reaches it: its final
+// path (every link, short name and drive letter of this logon session on the way followed), or, where
+// Windows gives none, the folder as named. Throws PlatformError.
+std::wstring copyFileAtomically(std::wstring_view source, std::wstring_view destination);
 
 // The same, with source and destination names in `folder`, which is opened once and held: a folder
 // that is a link (a junction or a symbolic link) is refused (errors::LinkRefused), so is a source

@@ -14,9 +14,9 @@ namespace nimbora {
 
 Win32Platform::Win32Platform(std::wstring applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
 
-void Win32Platform::copyFile(std::wstring_view source, std::wstring_view destination)
+std::wstring Win32Platform::copyFile(std::wstring_view source, std::wstring_view destination)
 {
-    copyFileAtomically(source, destination);
+    return copyFileAtomically(source, destination);
 }
 
 void Win32Platform::copyFileInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination)
@@ -72,9 +72,11 @@ void Win32Platform::enterFolder(std::wstring_view folder)
     }
 }
 
-std::optional<std::wstring> Win32Platform::redirectedCopyOf(std::wstring_view file)
+std::optional<std::wstring> Win32Platform::redirectedCopyOf(std::wstring_view folder, std::wstring_view file)
 {
-    return virtualStoreCopyOf(shell_, file);
+    std::wstring path{folder};
+    if (!path.ends_with(L'\\')) path += L'\\';
+    return virtualStoreCopyOf(shell_, path + std::wstring{file});
 }
 
 RightsInFolder Win32Platform::administratorRightsIn(std::wstring_view folder)

@@ -17,13 +17,13 @@ public:
     // Message boxes are owned by this window, so that it takes no input while one is open.
     void setOwnerWindow(HWND owner) noexcept { owner_ = owner; }
 
-    void copyFile(std::wstring_view source, std::wstring_view destination) override;
+    std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override;
     void copyFileInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination) override;
     std::uint32_t startProgram(std::wstring_view program, int windowMode) override;
     std::uint32_t startProgramThroughShell(std::wstring_view program, int windowMode) override;
     std::wstring workingFolder() override;
     void enterFolder(std::wstring_view folder) override;
-    std::optional<std::wstring> redirectedCopyOf(std::wstring_view file) override;
+    std::optional<std::wstring> redirectedCopyOf(std::wstring_view folder, std::wstring_view file) override;
     RightsInFolder administratorRightsIn(std::wstring_view folder) override;
     std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view folder) override;
     int showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title) override;

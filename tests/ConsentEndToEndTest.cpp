@@ -40,14 +40,14 @@ public:
     Shell* shell = nullptr;  // none: Windows' own, which starts the real launcher
     unsigned gamesStarted = 0;
 
-    void copyFile(std::wstring_view source, std::wstring_view destination) override
+    std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override
     {
         if (destination == L"rna.ini" && !refused_) {
             refused_ = true;
             throw PlatformError{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", fullPath(L"rna.ini"), {},
                                 L"Access is denied."};
         }
-        Win32Platform::copyFile(source, destination);
+        return Win32Platform::copyFile(source, destination);
     }
     RightsInFolder administratorRightsIn(std::wstring_view folder) override
     {
