@@ -12,7 +12,15 @@
 
 namespace nimbora {
 
-Win32Platform::Win32Platform(std::wstring applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
+Win32Platform::Win32Platform(std::wstring applicationTitle)
+    : applicationTitle_(std::move(applicationTitle)), shell_(windowsShell_)
+{
+}
+
+Win32Platform::Win32Platform(std::wstring applicationTitle, Shell& shell)
+    : applicationTitle_(std::move(applicationTitle)), shell_(shell)
+{
+}
 
 std::wstring Win32Platform::copyFile(std::wstring_view source, std::wstring_view destination)
 {
@@ -88,7 +96,12 @@ std::optional<std::uint32_t> Win32Platform::runWithAdministratorRights(std::wstr
                                                                        std::wstring_view folder)
 {
     // Started from a drive letter of this logon session only, the launcher is found by the other too.
-    return runAsAdministrator(shell_, pathForAdministrators(thisProgramPath()), arguments, folder, owner_);
+    const std::wstring program = pathForAdministrators(thisProgramPath());
+    if (owner_) return runAsAdministrator(shell_, program, arguments, folder, owner_);
+    // From a command line the window made for the prompt stays until the process ends, once the game
+    // has been started.
+    if (!madeForThePrompt_) madeForThePrompt_.emplace();
+    return runAsAdministrator(shell_, program, arguments, folder, madeForThePrompt_->window(), PromptOver::AWindowMadeForIt);
 }
 
 int Win32Platform::showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Elevation.h"
 #include "platform/PlatformServices.h"
 #include "platform/Shell.h"
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace nimbora {
@@ -13,6 +15,8 @@ namespace nimbora {
 class Win32Platform : public PlatformServices {
 public:
     explicit Win32Platform(std::wstring applicationTitle);
+    // With a shell of a test's, which may answer as Windows would where Wine does not.
+    Win32Platform(std::wstring applicationTitle, Shell& shell);
 
     // Message boxes are owned by this window, so that it takes no input while one is open.
     void setOwnerWindow(HWND owner) noexcept { owner_ = owner; }
@@ -36,7 +40,9 @@ public:
 private:
     std::wstring applicationTitle_;
     HWND owner_ = nullptr;
-    Shell shell_;
+    Shell windowsShell_;
+    Shell& shell_;
+    std::optional<PromptOwner> madeForThePrompt_;  // from a command line, once Windows is asked: kept to the end
 };
 
 } // namespace nimbora
