@@ -23,19 +23,6 @@ std::optional<DWORD> consentPolicy(const wchar_t* name)
     return value;
 }
 
-DriveKind driveKindOf(std::wstring_view folder)
-{
-    if (folder.size() < 3 || folder[1] != L':') return DriveKind::Network;  // a share, \\server\share
-    const std::wstring root = std::wstring{folder.substr(0, 2)} + L"\\";
-    switch (::GetDriveTypeW(root.c_str())) {
-    case DRIVE_FIXED:
-    case DRIVE_REMOVABLE:
-    case DRIVE_RAMDISK: return DriveKind::Local;
-    case DRIVE_CDROM: return DriveKind::ReadOnlyDisc;
-    default: return DriveKind::Network;
-    }
-}
-
 std::wstring finalPathReachedBy(std::wstring_view path)
 {
     const std::wstring name{path};
@@ -109,10 +96,23 @@ std::uint32_t exitCodeOnceEnded(HANDLE process, const std::wstring& program)
 
 } // namespace
 
+DriveKind driveKindOf(std::wstring_view folder, const std::function<UINT(const wchar_t* root)>& driveTypeOf)
+{
+    if (folder.size() < 3 || folder[1] != L':') return DriveKind::Network;  // a share, \\server\share
+    const std::wstring root = std::wstring{folder.substr(0, 2)} + L"\\";
+    switch (driveTypeOf(root.c_str())) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_RAMDISK: return DriveKind::Local;
+    case DRIVE_CDROM: return DriveKind::ReadOnlyDisc;
+    default: return DriveKind::Network;
+    }
+}
+
 RightsAnswers rightsAnswersFor(std::wstring_view folder)
 {
     RightsAnswers answers;
-    answers.drive = driveKindOf(folder);
+    answers.drive = driveKindOf(folder, ::GetDriveTypeW);
     answers.finalPath = finalPathReachedBy(folder);
     answers.consentPromptsOn = consentPolicy(L"EnableLUA").value_or(0) != 0;
     answers.standardUserPrompt = consentPolicy(L"ConsentPromptBehaviorUser");

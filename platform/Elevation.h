@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace nimbora {
 
 // What Windows answers about this process's rights and the folder it would write in.
 RightsAnswers rightsAnswersFor(std::wstring_view folder);
+
+// The kind of drive the folder lies on, from what `driveTypeOf` (GetDriveTypeW) answers for its root.
+DriveKind driveKindOf(std::wstring_view folder, const std::function<UINT(const wchar_t* root)>& driveTypeOf);
 
 // A folder or file as a process of another logon session reaches it (its final path), or the path
 // as it is where Windows gives none.
