@@ -35,6 +35,12 @@ std::wstring finalPathReachedBy(std::wstring_view path)
 
 bool isKey(const MSG& message) { return message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST; }
 
+void dropKeysStillQueued()
+{
+    MSG typed;
+    while (::PeekMessageW(&typed, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) continue;
+}
+
 // The launcher's window takes no input from just before Windows is asked until the launcher with
 // rights has ended, however the question ends (declined, failed, answered): as under a message box,
 // no second click can start a second prompt, even while the first is up. A disabled window still
@@ -48,9 +54,7 @@ public:
     ~InputHeldOff()
     {
         if (!window_) return;
-        MSG typed;
-        while (::PeekMessageW(&typed, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-        }
+        dropKeysStillQueued();
         ::EnableWindow(window_, TRUE);
     }
 
