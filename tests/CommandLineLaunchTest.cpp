@@ -363,6 +363,7 @@ fs::path onTheUnixSide(const fs::path& onDriveC)
 struct ReachedThroughALink {
     const char* name;
     bool intoProgramFiles;  // the game lies under Program Files, the link elsewhere; or the other way round
+    bool namedByFolder;     // the link given with /folder, the launcher started elsewhere; or started in it
 };
 
 class GameReachedThroughALink : public GameFolder, public ::testing::WithParamInterface<ReachedThroughALink> {};
@@ -382,7 +383,10 @@ TEST_P(GameReachedThroughALink, HasTheRedirectedCopyOfWhereItReallyIs)
     const fs::path copy = virtualStoreCopyOf((into ? real : link) / L"rna.ini");
     const MadeFolders made{copy.parent_path()};
     writeBytes(copy, OldSettings);
-    const LauncherCommand launcher{link, L"rain"};
+    const TemporaryFolder elsewhereStill;
+    const LauncherCommand launcher = GetParam().namedByFolder
+                                         ? LauncherCommand{elsewhereStill.path(), L"rain /folder " + quotedArgument(link.wstring())}
+                                         : LauncherCommand{link, L"rain"};
     EXPECT_EQ(launcher.waitForExit(), 0u);
     EXPECT_EQ(fileContent(real / L"rna.ini"), RainPreset);
     if (into)
@@ -394,8 +398,10 @@ TEST_P(GameReachedThroughALink, HasTheRedirectedCopyOfWhereItReallyIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, GameReachedThroughALink,
-                         ::testing::Values(ReachedThroughALink{"OnZLeadingIntoProgramFiles", true},
-                                           ReachedThroughALink{"InProgramFilesLeadingElsewhere", false}),
+                         ::testing::Values(ReachedThroughALink{"StartedInALinkOnZIntoProgramFiles", true, false},
+                                           ReachedThroughALink{"NamedAsALinkOnZIntoProgramFiles", true, true},
+                                           ReachedThroughALink{"StartedInALinkInProgramFilesToElsewhere", false, false},
+                                           ReachedThroughALink{"NamedAsALinkInProgramFilesToElsewhere", false, true}),
                          [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 TEST_F(GameUnderProgramFiles, NoRedirectedCopyIsMadeWhereThereIsNone)
