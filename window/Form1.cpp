@@ -131,6 +131,7 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform, const ScreenQuestions&
         ::SetWindowPos(window_, nullptr, placement.frame.left, placement.frame.top,
                        placement.frame.right - placement.frame.left, placement.frame.bottom - placement.frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
+        // Where it lies once moved: the watch for a late screen takes any other place for the player's.
         ::GetWindowRect(window_, &openedAt);
     }
     lateScreen_.placedAt(openedAt, openedOn.work);
