@@ -162,6 +162,14 @@ TEST(RunAsAdministrator, StartsTheProgramInTheFolderGivenWithItsArgumentsAndWait
     EXPECT_TRUE(starts[0].commandLine.ends_with(R"( rain /folder "C:\Games")")) << starts[0].commandLine;
 }
 
+// A key as the keyboard posts it to the focused window: down, then up.
+void typeInto(HWND focused, WORD key)
+{
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    ::PostMessageW(focused, WM_KEYDOWN, key, 1 | scan);
+    ::PostMessageW(focused, WM_KEYUP, key, 1 | scan | (1LL << 30) | (1LL << 31));
+}
+
 // --- the window the prompt comes up over -------------------------------------------------------------
 
 // The shell as the launcher sees it, with what it is asked written down: which window owns the
@@ -342,6 +350,69 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsAMessageQueuedBeforeTheWaitIsHan
     watcher.join();
     EXPECT_EQ(ended, 0u);
     EXPECT_TRUE(nudgedWhileItRan) << "a message queued before the wait waited for the end of the launcher with rights";
+    if (running) ::CloseHandle(running.load());
+}
+
+// A window with a system button that counts its clicks, and notes the nudge of a test once its
+// thread has come to it.
+struct ButtonWindowSeen {
+    std::atomic<int> clicks = 0;
+    std::atomic<bool> nudged = false;
+};
+
+LRESULT CALLBACK buttonWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* seen = reinterpret_cast<ButtonWindowSeen*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (seen && message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) ++seen->clicks;
+    if (seen && message == Nudge) seen->nudged = true;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The wait itself hands on no key, whatever window has the focus: a system button, which answers
+// keys as it always does, typed at while the launcher with rights runs, is not clicked.
+TEST(PromptOwner, WhileTheLauncherWithRightsRunsNoKeyTypedIsHandedOn)
+{
+    const TemporaryFolder game{L"nimbora-game"};
+    installStandInGame(game.path());
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = buttonWindowProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"nimbora-button-window";
+    ::RegisterClassW(&windowClass);  // or registered by a repeat of the test already
+    const OwnWindow own{windowClass.lpszClassName};
+    ASSERT_TRUE(own.get());
+    ButtonWindowSeen seen;
+    ::SetWindowLongPtrW(own.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
+    const HWND button = ::CreateWindowExW(0, L"Button", L"Rain", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 100, 40,
+                                          own.get(), reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    ASSERT_TRUE(button);
+    ::SetFocus(button);
+    ProcessGroup group;
+    std::atomic<HANDLE> running = nullptr;
+    WatchingShell shell;
+    shell.startedProcess = [&] {
+        const PROCESS_INFORMATION started = group.startSuspended(game / L"fifa.exe", game.path());
+        ::CloseHandle(started.hThread);
+        const HANDLE forTheLauncher = secondHandleTo(started.hProcess);
+        running = started.hProcess;
+        return forTheLauncher;
+    };
+    std::atomic<bool> handled = false;
+    std::thread watcher([&] {
+        if (waitUntil([&] { return running && shell.allowedToTheFront != 0; })) {
+            typeInto(button, VK_SPACE);
+            ::PostMessageW(own.get(), Nudge, 0, 0);
+            handled = waitUntil([&] { return seen.nudged.load(); });
+        }
+        waitUntil([&] { return running != nullptr; });
+        ::TerminateProcess(running, 0);
+    });
+    const auto ended = runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", own.get());
+    watcher.join();
+    EXPECT_EQ(ended, 0u);
+    EXPECT_TRUE(handled) << "the wait took nothing from the queue";
+    EXPECT_EQ(seen.clicks, 0) << "a key typed while the launcher with rights ran clicked the button";
+    EXPECT_EQ(::GetFocus(), button) << "the focus is not where it was";
     if (running) ::CloseHandle(running.load());
 }
 
@@ -527,6 +598,7 @@ TEST_F(AskingForRights, FromACommandLineTheWindowMadeForThePromptStaysUntilTheGa
 }
 
 
+
 // --- the launcher's window while the launcher with rights runs -----------------------------------------
 
 // The launcher's own window, in this program, in a folder that refuses every write of the player's:
@@ -541,6 +613,7 @@ public:
     std::atomic<unsigned> gamesStarted = 0;
     std::atomic<HANDLE> held = nullptr;  // the first launcher with rights, suspended: its thread
     std::atomic<bool> heldHandedBack = false;
+    std::atomic<HWND> focusWhileAsked = nullptr;
 
     std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override
     {
@@ -572,6 +645,17 @@ private:
         bool execute(SHELLEXECUTEINFOW& request) override
         {
             const bool first = ++platform_.asked == 1;
+            // While it asks, the shell may hand on the thread's messages in a loop of its own.
+            if (first) {
+                const HWND focus = ::GetFocus();
+                platform_.focusWhileAsked = focus;
+                for (const WORD key : {WORD{VK_SPACE}, WORD{VK_RETURN}}) typeInto(focus, key);
+                MSG message;
+                while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    ::TranslateMessage(&message);
+                    ::DispatchMessageW(&message);
+                }
+            }
             const PROCESS_INFORMATION started =
                 platform_.group.startSuspended(request.lpFile, request.lpDirectory, request.lpParameters);
             request.hProcess = started.hProcess;
@@ -589,14 +673,6 @@ private:
         WindowPlatform& platform_;
     };
 };
-
-// A key as the keyboard posts it to the focused window: down, then up.
-void typeInto(HWND focused, WORD key)
-{
-    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    ::PostMessageW(focused, WM_KEYDOWN, key, 1 | scan);
-    ::PostMessageW(focused, WM_KEYUP, key, 1 | scan | (1LL << 30) | (1LL << 31));
-}
 
 // A window of the launcher's thread that notes a message of the test's once the thread has come to
 // it: the messages posted to that thread before it have been handled by then.
@@ -626,9 +702,9 @@ private:
 };
 
 // Disabling the window keeps the mouse from its buttons, not the keys from the one that has the focus:
-// Space and Enter, typed at it while the launcher with rights runs, would click it again, a second
-// prompt and a second game.
-TEST_F(AskingForRights, KeysTypedAtTheFocusedButtonWhileTheLauncherWithRightsRunsStartNothing)
+// Space and Enter, typed at it while Windows asks (handed on by the shell's own loop) or while the
+// launcher with rights runs, would click it again, a second prompt and a second game.
+TEST_F(AskingForRights, KeysTypedAtTheFocusedButtonWhileWindowsIsAskedAndTheLauncherWithRightsRunsStartNothing)
 {
     WindowPlatform platform;
     std::atomic<HWND> window = nullptr;
@@ -679,6 +755,7 @@ TEST_F(AskingForRights, KeysTypedAtTheFocusedButtonWhileTheLauncherWithRightsRun
     endTheWindow();
     if (platform.held) ::CloseHandle(platform.held);
     ASSERT_TRUE(heldSeen) << "Windows was never asked";
+    EXPECT_EQ(platform.focusWhileAsked, rain) << "the focus left the button while Windows was asked";
     EXPECT_EQ(focusWhileHeld, rain) << "the focus left the button while the launcher with rights ran";
     EXPECT_TRUE(typedHandled) << "the keys typed were never taken from the queue";
     EXPECT_TRUE(waited) << "no game, or the window stays disabled";

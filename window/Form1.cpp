@@ -79,6 +79,8 @@ std::optional<LRESULT> answerForAControlDrawnWhole(UINT message)
     return std::nullopt;
 }
 
+bool isKey(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
 } // namespace
 
 void runCommand(PlatformServices& platform, std::wstring_view intent, const std::function<void()>& command)
@@ -311,6 +313,10 @@ LRESULT CALLBACK Form1::buttonProcedure(HWND button, UINT message, WPARAM wParam
     auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(::GetParent(button), GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(button, message, wParam, lParam);
     if (const auto answer = answerForAControlDrawnWhole(message)) return *answer;
+    // A disabled window (while Windows is asked for rights, and the launcher with them runs) still
+    // leaves its keys to the button with the focus, and the loops that hand them on meanwhile (the
+    // shell's own, while it asks) are not the window's: Space would click it again.
+    if (isKey(message) && !form->takesInput_) return 0;
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
         runCommand(form->platform_, L"answer a screen reader", [&] { answer = form->onGetObject(button, wParam, lParam); });
@@ -359,6 +365,7 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         if (focusedControl_) ::SetFocus(focusedControl_);
         return 0;
+    case WM_ENABLE: takesInput_ = wParam != FALSE; return 0;
     case MessageDpiChanged: {
         // Moved to a screen of another density: Windows suggests where the window goes.
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);

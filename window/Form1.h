@@ -88,6 +88,7 @@ private:
     HWND focusedControl_ = nullptr;  // given back the focus when the window is activated again
     LabelFont labelFont_;
     LateScreenWatch lateScreen_;
+    bool takesInput_ = true;  // false while the window is disabled
     int exitCode_ = 0;  // the process's, once the window is closed
 };
 
