@@ -42,7 +42,8 @@ LaunchOutcome launchAskingForRights(PlatformServices& platform, WeatherPreset pr
         if (*ended > errors::GreatestWin32Error)
             throw PlatformError{*ended, Operation::WaitForLauncherWithRights, L"", L"", {arguments}, L""};
         if (*ended != 0) return {LaunchOutcome::Kind::WriterFailed, *ended};
-        finishLaunch(platform, preset);
+        // The folder as handed over is where the settings really are.
+        finishLaunch(platform, preset, folder);
         return {LaunchOutcome::Kind::Launched, 0};
     }
 }

@@ -26,13 +26,15 @@ void startGame(PlatformServices& platform)
 
 void LaunchWithWeather(PlatformServices& platform, WeatherPreset preset)
 {
-    platform.copyFile(presetEntry(preset).file, GameSettingsFile);
-    finishLaunch(platform, preset);
+    // Where the settings really are, not the name the folder was reached by (a drive letter of
+    // subst, a short name, a link): Windows redirects by that.
+    const std::wstring reached = platform.copyFile(presetEntry(preset).file, GameSettingsFile);
+    finishLaunch(platform, preset, reached);
 }
 
-void finishLaunch(PlatformServices& platform, WeatherPreset preset)
+void finishLaunch(PlatformServices& platform, WeatherPreset preset, std::wstring_view gameFolder)
 {
-    if (const auto redirected = platform.redirectedCopyOf(GameSettingsFile)) {
+    if (const auto redirected = platform.redirectedCopyOf(gameFolder, GameSettingsFile)) {
         try {
             platform.copyFile(presetEntry(preset).file, *redirected);
         } catch (const PlatformError& error) {

@@ -44,7 +44,8 @@ inline Intent switchingTo(WeatherPreset preset) { return switchingTo(presetEntry
 void LaunchWithWeather(PlatformServices& platform, WeatherPreset preset);
 
 // The rest of LaunchWithWeather once the game's own settings hold the weather: the redirected copy,
-// then the game, with this process's rights.
-void finishLaunch(PlatformServices& platform, WeatherPreset preset);
+// then the game, with this process's rights. `gameFolder` is the game's folder as the file system
+// reaches it (its final path), where Windows looks for the redirected copy.
+void finishLaunch(PlatformServices& platform, WeatherPreset preset, std::wstring_view gameFolder);
 
 } // namespace nimbora

@@ -549,13 +549,26 @@ void copyContents(const CopyNames& names, HANDLE input, HANDLE output)
     }
 }
 
+// The folder the new copy was made in, as its handle, already open, says it is reached: one call.
+std::wstring folderReachedBy(HANDLE copy, const CopyNames& names)
+{
+    const std::wstring reached = withoutFinalPathPrefix(finalPathOf(copy).value_or(std::wstring{}));
+    const std::wstring& path = reached.empty() ? names.destinationPath : reached;
+    const std::size_t separator = path.find_last_of(L'\\');
+    if (separator == std::wstring::npos) return path;
+    // A drive's root keeps its separator: C:\ for C:\rna.ini.
+    return path.substr(0, separator == 2 && path[1] == L':' ? separator + 1 : separator);
+}
+
+// With `reachedFolder`, where the destination's folder really is.
 template <typename Place>
-void copyAtomically(const Place& place, const CopyNames& names)
+void copyAtomically(const Place& place, const CopyNames& names, std::wstring* reachedFolder = nullptr)
 {
     const UniqueFile input = place.openSource(names);
     const ExistingDestination old = place.existingDestination(names);
     refuseUnreplaceable(old, names);
     PendingCopy<Place> copy = PendingCopy<Place>::createBeside(place, names, accessToKeepPermissions(old));
+    if (reachedFolder) *reachedFolder = folderReachedBy(copy.handle(), names);
     copyContents(names, input.get(), copy.handle());
     keepPermissions(copy.handle(), old, copy.granted(), names);
     copy.putInPlace(names);
@@ -569,10 +582,12 @@ const FileCopyCalls& systemFileCopyCalls()
     return calls;
 }
 
-void copyFileAtomically(std::wstring_view source, std::wstring_view destination, const FileCopyCalls& calls)
+std::wstring copyFileAtomically(std::wstring_view source, std::wstring_view destination, const FileCopyCalls& calls)
 {
     const CopyNames names{source, destination, fullPathOf(source), fullPathOf(destination)};
-    copyAtomically(ByFullPath{calls}, names);
+    std::wstring reachedFolder;
+    copyAtomically(ByFullPath{calls}, names, &reachedFolder);
+    return reachedFolder;
 }
 
 void copyFileAtomicallyInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination,

@@ -4,6 +4,7 @@
 
 #include <winternl.h>
 
+#include <string>
 #include <string_view>
 
 namespace nimbora {
@@ -33,9 +34,12 @@ const FileCopyCalls& systemFileCopyCalls();
 // of the file it replaces: its access list (a permission that an installer gave the game on its
 // settings outlives a change of weather); where there was none, or where the folder refuses the right
 // to set permissions (a network share whose permission is "Change"), those the folder gives. A
-// read-only destination is refused, not silently overwritten. Throws PlatformError.
-void copyFileAtomically(std::wstring_view source, std::wstring_view destination,
-                        const FileCopyCalls& calls = systemFileCopyCalls());
+// read-only destination is refused, not silently overwritten. Returns the folder the destination
+// lies in as the file system reaches it: its final path (every link, short name and drive letter of
+// this logon session on the way followed), or, where Windows gives none, the folder as named.
+// Throws PlatformError.
+std::wstring copyFileAtomically(std::wstring_view source, std::wstring_view destination,
+                                const FileCopyCalls& calls = systemFileCopyCalls());
 
 // The same, with source and destination names in `folder`, which is opened once and held, as the
 // launcher with administrator rights copies: a folder that is a link (a name surrogate: a symbolic

@@ -23,19 +23,6 @@ std::optional<DWORD> consentPolicy(const wchar_t* name)
     return value;
 }
 
-DriveKind driveKindOf(std::wstring_view folder)
-{
-    if (folder.size() < 3 || folder[1] != L':') return DriveKind::Network;  // a share, \\server\share
-    const std::wstring root = std::wstring{folder.substr(0, 2)} + L"\\";
-    switch (::GetDriveTypeW(root.c_str())) {
-    case DRIVE_FIXED:
-    case DRIVE_REMOVABLE:
-    case DRIVE_RAMDISK: return DriveKind::Local;
-    case DRIVE_CDROM: return DriveKind::ReadOnlyDisc;
-    default: return DriveKind::Network;
-    }
-}
-
 std::wstring finalPathReachedBy(std::wstring_view path)
 {
     const std::wstring name{path};
@@ -46,38 +33,19 @@ std::wstring finalPathReachedBy(std::wstring_view path)
     return finalPathOf(opened.get()).value_or(std::wstring{});
 }
 
-// A window of the process's own, for a prompt to come up in front of: Windows shows a consent prompt
-// whose owner is not the foreground window only as a flashing taskbar button. By SetForegroundWindow's
-// documented rule, a process started by the foreground process (the file manager, the command prompt
-// the player typed in) may set the foreground window; the launcher, just started so, does, and the
-// prompt comes up over it. A dot in the middle of the screen, for the moment of the question.
-class PromptOwner {
-public:
-    PromptOwner()
-        : window_(::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"Static", L"", WS_POPUP,
-                                    ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1, 1,
-                                    nullptr, nullptr, nullptr, nullptr))
-    {
-        if (!window_) return;
-        ::ShowWindow(window_, SW_SHOW);
-        ::SetForegroundWindow(window_);
-    }
-    PromptOwner(const PromptOwner&) = delete;
-    PromptOwner& operator=(const PromptOwner&) = delete;
-    ~PromptOwner()
-    {
-        if (window_) ::DestroyWindow(window_);
-    }
+bool isKey(const MSG& message) { return message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST; }
 
-    HWND window() const { return window_; }
-
-private:
-    HWND window_;
-};
+void dropKeysStillQueued()
+{
+    MSG typed;
+    while (::PeekMessageW(&typed, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) continue;
+}
 
 // The launcher's window takes no input from just before Windows is asked until the launcher with
 // rights has ended, however the question ends (declined, failed, answered): as under a message box,
-// no second click can start a second prompt, even while the first is up.
+// no second click can start a second prompt, even while the first is up. A disabled window still
+// leaves its keys to the control that has the focus, which Space or Enter would click: what was typed
+// meanwhile and is still queued goes unanswered, and the focus stays where it was.
 class InputHeldOff {
 public:
     explicit InputHeldOff(HWND window) : window_(window && !::EnableWindow(window, FALSE) ? window : nullptr) {}
@@ -85,7 +53,9 @@ public:
     InputHeldOff& operator=(const InputHeldOff&) = delete;
     ~InputHeldOff()
     {
-        if (window_) ::EnableWindow(window_, TRUE);
+        if (!window_) return;
+        dropKeysStillQueued();
+        ::EnableWindow(window_, TRUE);
     }
 
 private:
@@ -109,6 +79,9 @@ std::uint32_t exitCodeOnceEnded(HANDLE process, const std::wstring& program)
                 quit = static_cast<int>(message.wParam);
                 continue;
             }
+            // Keys start nothing meanwhile: the launcher's window is held off, and a window made for
+            // the prompt takes none.
+            if (isKey(message)) continue;
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
@@ -127,10 +100,23 @@ std::uint32_t exitCodeOnceEnded(HANDLE process, const std::wstring& program)
 
 } // namespace
 
+DriveKind driveKindOf(std::wstring_view folder, const std::function<UINT(const wchar_t* root)>& driveTypeOf)
+{
+    if (folder.size() < 3 || folder[1] != L':') return DriveKind::Network;  // a share, \\server\share
+    const std::wstring root = std::wstring{folder.substr(0, 2)} + L"\\";
+    switch (driveTypeOf(root.c_str())) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_RAMDISK: return DriveKind::Local;
+    case DRIVE_CDROM: return DriveKind::ReadOnlyDisc;
+    default: return DriveKind::Network;
+    }
+}
+
 RightsAnswers rightsAnswersFor(std::wstring_view folder)
 {
     RightsAnswers answers;
-    answers.drive = driveKindOf(folder);
+    answers.drive = driveKindOf(folder, ::GetDriveTypeW);
     answers.finalPath = finalPathReachedBy(folder);
     answers.consentPromptsOn = consentPolicy(L"EnableLUA").value_or(0) != 0;
     answers.standardUserPrompt = consentPolicy(L"ConsentPromptBehaviorUser");
@@ -160,19 +146,30 @@ std::wstring pathForAdministrators(std::wstring_view path)
     return reached.empty() ? std::wstring{path} : reached;
 }
 
+PromptOwner::PromptOwner()
+    : window_(::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"Static", L"", WS_POPUP,
+                                ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1, 1, nullptr,
+                                nullptr, nullptr, nullptr))
+{
+    if (!window_) return;
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetForegroundWindow(window_);
+}
+
+PromptOwner::~PromptOwner()
+{
+    if (window_) ::DestroyWindow(window_);
+}
+
 std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring& program, std::wstring_view arguments,
-                                                std::wstring_view folder, HWND owner)
+                                                std::wstring_view folder, HWND owner, PromptOver over)
 {
     const std::wstring parameters{arguments};
     const std::wstring directory{folder};
-    std::optional<PromptOwner> ownWindow;
-    if (owner) {
-        if (::GetForegroundWindow() != owner) ::SetForegroundWindow(owner);
-    } else {
-        owner = ownWindow.emplace().window();
-    }
+    const bool launchersWindow = over == PromptOver::TheLaunchersWindow;
+    if (owner && launchersWindow && ::GetForegroundWindow() != owner) ::SetForegroundWindow(owner);
     // Only the launcher's window, brought to the front first: a disabled window cannot be activated.
-    const InputHeldOff heldOff{ownWindow ? nullptr : owner};
+    const InputHeldOff heldOff{launchersWindow ? owner : nullptr};
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
     // The process's handle, to wait on; the call done before it returns; its errors told by us, not by the shell.
@@ -185,8 +182,6 @@ std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring
     request.nShow = SW_SHOWNORMAL;
     const bool started = shell.execute(request);
     const DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
-    // The launcher's window waits with the program; a window made for the prompt goes now.
-    ownWindow.reset();
     if (!started) {
         if (error == ERROR_CANCELLED) return std::nullopt;
         throw makePlatformError(error, Operation::AskForRights, program, directory, {program, parameters});
@@ -198,7 +193,8 @@ std::optional<std::uint32_t> runAsAdministrator(Shell& shell, const std::wstring
         throw makePlatformError(ERROR_INVALID_HANDLE, Operation::WaitForLauncherWithRights, program, L"",
                                 {program, parameters});
     // Windows, not this process, started it: its error report would come up behind this process's
-    // window, disabled meanwhile, unless this process, in front, lets it come up in front.
+    // window, disabled meanwhile, unless this process, in front (over the launcher's window or the one
+    // made for the prompt, still there), lets it come up in front.
     shell.allowForeground(::GetProcessId(process.get()));
     return exitCodeOnceEnded(process.get(), program);
 }

@@ -23,8 +23,11 @@ public:
 
     // Puts a byte-for-byte copy of source in place of destination, creating or replacing it; a
     // replaced destination keeps its permissions. Relative names are resolved in the current
-    // directory. On failure the destination is as it was before the call.
-    virtual void copyFile(std::wstring_view source, std::wstring_view destination) = 0;
+    // directory. On failure the destination is as it was before the call. Returns the folder the
+    // destination lies in as the file system reaches it (its final path: through a link, a short
+    // name or a drive letter of this logon session, the folder they lead to), or as named where the
+    // system gives none.
+    virtual std::wstring copyFile(std::wstring_view source, std::wstring_view destination) = 0;
 
     // The same, with both names in `folder`, which is opened once: a folder that is a link is refused,
     // and every file is opened, made and renamed inside the folder opened, never through a link, so
@@ -45,9 +48,11 @@ public:
     virtual std::wstring workingFolder() = 0;
     virtual void enterFolder(std::wstring_view folder) = 0;
 
-    // The copy of a file that Windows keeps for the programs whose writes it redirects away from the
-    // protected folders of the system's drive (this user's VirtualStore copy), where there is one.
-    virtual std::optional<std::wstring> redirectedCopyOf(std::wstring_view file) = 0;
+    // The copy of a file in the folder that Windows keeps for the programs whose writes it redirects
+    // away from the protected folders of the system's drive (this user's VirtualStore copy), where
+    // there is one. The folder is given as the file system reaches it (its final path), as Windows
+    // redirects by where a file really is, not by the name it was reached by.
+    virtual std::optional<std::wstring> redirectedCopyOf(std::wstring_view folder, std::wstring_view file) = 0;
 
     // What administrator rights would bring this process for writing in the folder.
     virtual RightsInFolder administratorRightsIn(std::wstring_view folder) = 0;

@@ -53,9 +53,9 @@ bool liesInside(std::wstring_view file, const std::vector<std::wstring>& folders
     return false;
 }
 
-std::optional<std::wstring> virtualStoreCopyOf(Shell& shell, std::wstring_view file)
+std::optional<std::wstring> virtualStoreCopyOf(Shell& shell, std::wstring_view reachedPath)
 {
-    const std::wstring path = fullPathOf(file);
+    const std::wstring path{reachedPath};
     if (!liesInside(path, redirectedFolders(shell))) return std::nullopt;
     // The copy's path is the file's without its drive.
     if (path.size() < 4 || path[1] != L':' || path[2] != L'\\') return std::nullopt;

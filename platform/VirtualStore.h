@@ -17,8 +17,11 @@ namespace nimbora {
 // protected folders of its own drive: Program Files (both, on 64-bit Windows), ProgramData and the
 // Windows folder.
 
-// The path of the file's redirected copy, where Windows redirects and there is one.
-std::optional<std::wstring> virtualStoreCopyOf(Shell& shell, std::wstring_view file);
+// The path of the file's redirected copy, where Windows redirects and there is one. The file is
+// named by its full path as the file system reaches it (its final path, without "\\?\"): Windows
+// redirects a write by where the file really is, whatever drive letter, short name or link it was
+// reached through.
+std::optional<std::wstring> virtualStoreCopyOf(Shell& shell, std::wstring_view reachedPath);
 
 // Whether the file lies inside one of the folders, whatever the case of its letters.
 bool liesInside(std::wstring_view file, const std::vector<std::wstring>& folders);

@@ -18,13 +18,18 @@ Win32Platform::Win32Platform(std::wstring applicationTitle)
 }
 
 Win32Platform::Win32Platform(std::wstring applicationTitle, const StringTables& texts)
-    : applicationTitle_(std::move(applicationTitle)), texts_(texts)
+    : applicationTitle_(std::move(applicationTitle)), texts_(texts), shell_(windowsShell_)
 {
 }
 
-void Win32Platform::copyFile(std::wstring_view source, std::wstring_view destination)
+Win32Platform::Win32Platform(std::wstring applicationTitle, Shell& shell)
+    : applicationTitle_(std::move(applicationTitle)), texts_(playersTexts(::GetModuleHandleW(nullptr))), shell_(shell)
 {
-    copyFileAtomically(source, destination);
+}
+
+std::wstring Win32Platform::copyFile(std::wstring_view source, std::wstring_view destination)
+{
+    return copyFileAtomically(source, destination);
 }
 
 void Win32Platform::copyFileInFolder(std::wstring_view folder, std::wstring_view source, std::wstring_view destination)
@@ -80,9 +85,11 @@ void Win32Platform::enterFolder(std::wstring_view folder)
     }
 }
 
-std::optional<std::wstring> Win32Platform::redirectedCopyOf(std::wstring_view file)
+std::optional<std::wstring> Win32Platform::redirectedCopyOf(std::wstring_view folder, std::wstring_view file)
 {
-    return virtualStoreCopyOf(shell_, file);
+    std::wstring path{folder};
+    if (!path.ends_with(L'\\')) path += L'\\';
+    return virtualStoreCopyOf(shell_, path + std::wstring{file});
 }
 
 RightsInFolder Win32Platform::administratorRightsIn(std::wstring_view folder)
@@ -94,7 +101,12 @@ std::optional<std::uint32_t> Win32Platform::runWithAdministratorRights(std::wstr
                                                                        std::wstring_view folder)
 {
     // Started from a drive letter of this logon session only, the launcher is found by the other too.
-    return runAsAdministrator(shell_, pathForAdministrators(thisProgramPath()), arguments, folder, owner_);
+    const std::wstring program = pathForAdministrators(thisProgramPath());
+    if (owner_) return runAsAdministrator(shell_, program, arguments, folder, owner_);
+    // From a command line the window made for the prompt stays until the process ends, once the game
+    // has been started.
+    if (!madeForThePrompt_) madeForThePrompt_.emplace();
+    return runAsAdministrator(shell_, program, arguments, folder, madeForThePrompt_->window(), PromptOver::AWindowMadeForIt);
 }
 
 int Win32Platform::showMessage(std::wstring_view text, unsigned style, std::optional<std::wstring_view> title)

@@ -3,6 +3,7 @@
 // administrator's full rights, so these answers are only seen here, as Windows gives them.
 
 #include "platform/AdministratorRights.h"
+#include "platform/Elevation.h"
 
 #include "tests/support/Files.h"
 
@@ -71,6 +72,41 @@ INSTANTIATE_TEST_SUITE_P(
                     AdministratorRights::Askable, L"C:\\Games\\FIFA 11 Demo"},
         AnswersCase{"NoFinalPathGiven", answers(false, true, true, {}, DriveKind::Local, L""), AdministratorRights::Askable,
                     Folder}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// What GetDriveTypeW says of the folder's drive: rights help only on a disk of this computer's.
+struct DriveCase {
+    const char* name;
+    const wchar_t* folder;
+    UINT driveType;  // GetDriveTypeW's answer for the root
+    DriveKind kind;
+};
+
+class TheFoldersDrive : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(TheFoldersDrive, IsTakenForTheKindWindowsSays)
+{
+    std::vector<std::wstring> asked;
+    const auto driveType = [&](const wchar_t* root) {
+        asked.emplace_back(root);
+        return GetParam().driveType;
+    };
+    EXPECT_EQ(driveKindOf(GetParam().folder, driveType), GetParam().kind);
+    const std::wstring folder = GetParam().folder;
+    if (folder.starts_with(L"\\\\")) EXPECT_TRUE(asked.empty()) << "a share has no drive to ask about";
+    else EXPECT_EQ(asked, std::vector<std::wstring>{folder.substr(0, 2) + L"\\"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, TheFoldersDrive,
+    ::testing::Values(DriveCase{"AFixedDisk", L"C:\\Games\\Demo", DRIVE_FIXED, DriveKind::Local},
+                      DriveCase{"ARemovableDisk", L"F:\\Demo", DRIVE_REMOVABLE, DriveKind::Local},
+                      DriveCase{"ARamDisk", L"R:\\Demo", DRIVE_RAMDISK, DriveKind::Local},
+                      DriveCase{"ACdOrDvd", L"E:\\FIFA 11 Demo", DRIVE_CDROM, DriveKind::ReadOnlyDisc},
+                      DriveCase{"AMappedShare", L"N:\\Games\\Demo", DRIVE_REMOTE, DriveKind::Network},
+                      DriveCase{"ADriveWindowsCannotTell", L"Q:\\Demo", DRIVE_UNKNOWN, DriveKind::Network},
+                      DriveCase{"ADriveThatIsGone", L"X:\\Demo", DRIVE_NO_ROOT_DIR, DriveKind::Network},
+                      DriveCase{"AShare", L"\\\\server\\games\\Demo", DRIVE_FIXED, DriveKind::Network}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 TEST(WhatWindowsAnswersBeforeVista, NoOneIsAskedWhereThereIsNoSuchThingAsConsent)

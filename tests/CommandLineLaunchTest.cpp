@@ -18,6 +18,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -345,6 +346,64 @@ TEST_F(GameUnderProgramFiles, TheSettingsRedirectedCopyGetsTheWeatherTooAndNoFil
     EXPECT_EQ(entriesOf(copy.parent_path()), std::set<std::wstring>{L"rna.ini"});
     EXPECT_EQ(waitForGameStarts(game.path(), 1).size(), 1u);
 }
+
+// A folder of the prefix's drive C: as a Unix path under Z:, for a link made on the Unix side.
+fs::path onTheUnixSide(const fs::path& onDriveC)
+{
+    wchar_t prefix[4096] = {};
+    if (!::GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096)) throw std::runtime_error("no WINEPREFIX");
+    std::wstring path = L"Z:" + std::wstring{prefix} + L"\\drive_c" + onDriveC.wstring().substr(2);
+    std::ranges::replace(path, L'/', L'\\');
+    return path;
+}
+
+// Windows redirects by where a file really is, not by the name it is reached by: a junction (here a
+// Unix link, which Wine follows as Windows follows a junction) on another drive that leads into
+// Program Files is a game whose copy Windows reads; a link in Program Files that leads elsewhere is
+// not, whatever lies at the path its copy would have.
+struct ReachedThroughALink {
+    const char* name;
+    bool intoProgramFiles;  // the game lies under Program Files, the link elsewhere; or the other way round
+    bool namedByFolder;     // the link given with /folder, the launcher started elsewhere; or started in it
+};
+
+class GameReachedThroughALink : public GameFolder, public ::testing::WithParamInterface<ReachedThroughALink> {};
+
+TEST_P(GameReachedThroughALink, HasTheRedirectedCopyOfWhereItReallyIs)
+{
+    const TemporaryFolder underProgramFiles{L"nimbora-game", programFiles()};
+    const TemporaryFolder elsewhere{L"nimbora-game", L"Z:\\tmp"};
+    const bool into = GetParam().intoProgramFiles;
+    const fs::path real = into ? underProgramFiles.path() : elsewhere.path();
+    for (const auto& name : {L"rain.weather", L"rna.ini", L"fifa.exe"}) copyReplacing(game / name, real / name);
+    // The link takes the place of the other temporary folder.
+    const fs::path link = into ? elsewhere.path() : underProgramFiles.path();
+    fs::remove(link);
+    const xdisplay::SymbolicLink linked{into ? onTheUnixSide(real) : real, into ? link : onTheUnixSide(link)};
+    ASSERT_TRUE(fs::exists(link / L"rna.ini")) << "no link was made";
+    const fs::path copy = virtualStoreCopyOf((into ? real : link) / L"rna.ini");
+    const MadeFolders made{copy.parent_path()};
+    writeBytes(copy, OldSettings);
+    const TemporaryFolder elsewhereStill;
+    const LauncherCommand launcher = GetParam().namedByFolder
+                                         ? LauncherCommand{elsewhereStill.path(), L"rain /folder " + quotedArgument(link.wstring())}
+                                         : LauncherCommand{link, L"rain"};
+    EXPECT_EQ(launcher.waitForExit(), 0u);
+    EXPECT_EQ(fileContent(real / L"rna.ini"), RainPreset);
+    if (into)
+        EXPECT_EQ(fileContent(copy), RainPreset) << "the copy the game reads still holds the old weather";
+    else
+        EXPECT_EQ(fileContent(copy), OldSettings) << "a file Windows never reads for the game was changed";
+    EXPECT_EQ(entriesOf(copy.parent_path()), std::set<std::wstring>{L"rna.ini"});
+    EXPECT_EQ(waitForGameStarts(real, 1).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, GameReachedThroughALink,
+                         ::testing::Values(ReachedThroughALink{"StartedInALinkOnZIntoProgramFiles", true, false},
+                                           ReachedThroughALink{"NamedAsALinkOnZIntoProgramFiles", true, true},
+                                           ReachedThroughALink{"StartedInALinkInProgramFilesToElsewhere", false, false},
+                                           ReachedThroughALink{"NamedAsALinkInProgramFilesToElsewhere", false, true}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 TEST_F(GameUnderProgramFiles, NoRedirectedCopyIsMadeWhereThereIsNone)
 {

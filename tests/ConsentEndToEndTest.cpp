@@ -4,15 +4,18 @@
 // rest is real: the launcher itself started through the shell to write the settings, the game
 // started after it, and the window the prompt comes up over.
 
+#include "launch/CommandLine.h"
 #include "launch/Consent.h"
 #include "platform/Elevation.h"
 #include "platform/ErrorReport.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
+#include "tests/support/Design.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/LauncherTexts.h"
 #include "tests/support/StandInGame.h"
 #include "tests/support/TestFolders.h"
+#include "window/Form1.h"
 
 
 #include <gtest/gtest.h>
@@ -42,14 +45,14 @@ public:
     Shell* shell = nullptr;  // none: Windows' own, which starts the real launcher
     unsigned gamesStarted = 0;
 
-    void copyFile(std::wstring_view source, std::wstring_view destination) override
+    std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override
     {
         if (destination == L"rna.ini" && !refused_) {
             refused_ = true;
             throw PlatformError{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", fullPath(L"rna.ini"), {},
                                 L"Access is denied."};
         }
-        Win32Platform::copyFile(source, destination);
+        return Win32Platform::copyFile(source, destination);
     }
     RightsInFolder administratorRightsIn(std::wstring_view folder) override
     {
@@ -175,6 +178,14 @@ TEST(RunAsAdministrator, StartsTheProgramInTheFolderGivenWithItsArgumentsAndWait
     EXPECT_TRUE(starts[0].commandLine.ends_with(R"( rain /folder "C:\Games")")) << starts[0].commandLine;
 }
 
+// A key as the keyboard posts it to the focused window: down, then up.
+void typeInto(HWND focused, WORD key)
+{
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    ::PostMessageW(focused, WM_KEYDOWN, key, 1 | scan);
+    ::PostMessageW(focused, WM_KEYUP, key, 1 | scan | (1LL << 30) | (1LL << 31));
+}
+
 // --- the window the prompt comes up over -------------------------------------------------------------
 
 // The shell as the launcher sees it, with what it is asked written down: which window owns the
@@ -238,17 +249,6 @@ public:
 private:
     HWND window_;
 };
-
-TEST(PromptOwner, FromACommandLineThePromptComesUpOverAWindowOfItsOwnInFront)
-{
-    WatchingShell shell;
-    EXPECT_FALSE(runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", nullptr)) << "declined";
-    ASSERT_TRUE(shell.owner) << "no owner: Windows would show the prompt as a flashing taskbar button";
-    EXPECT_EQ(shell.ownerProcess, ::GetCurrentProcessId());
-    EXPECT_TRUE(shell.ownerVisible);
-    EXPECT_TRUE(shell.ownerInFront);
-    EXPECT_FALSE(::IsWindow(shell.owner)) << "the window made for the prompt outlives it";
-}
 
 TEST(PromptOwner, FromTheWindowThePromptComesUpOverItBroughtToTheFront)
 {
@@ -369,6 +369,69 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsAMessageQueuedBeforeTheWaitIsHan
     if (running) ::CloseHandle(running.load());
 }
 
+// A window with a system button that counts its clicks, and notes the nudge of a test once its
+// thread has come to it.
+struct ButtonWindowSeen {
+    std::atomic<int> clicks = 0;
+    std::atomic<bool> nudged = false;
+};
+
+LRESULT CALLBACK buttonWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* seen = reinterpret_cast<ButtonWindowSeen*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (seen && message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) ++seen->clicks;
+    if (seen && message == Nudge) seen->nudged = true;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The wait itself hands on no key, whatever window has the focus: a system button, which answers
+// keys as it always does, typed at while the launcher with rights runs, is not clicked.
+TEST(PromptOwner, WhileTheLauncherWithRightsRunsNoKeyTypedIsHandedOn)
+{
+    const TemporaryFolder game{L"nimbora-game"};
+    installStandInGame(game.path());
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = buttonWindowProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"nimbora-button-window";
+    ::RegisterClassW(&windowClass);  // or registered by a repeat of the test already
+    const OwnWindow own{windowClass.lpszClassName};
+    ASSERT_TRUE(own.get());
+    ButtonWindowSeen seen;
+    ::SetWindowLongPtrW(own.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
+    const HWND button = ::CreateWindowExW(0, L"Button", L"Rain", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 100, 40,
+                                          own.get(), reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    ASSERT_TRUE(button);
+    ::SetFocus(button);
+    ProcessGroup group;
+    std::atomic<HANDLE> running = nullptr;
+    WatchingShell shell;
+    shell.startedProcess = [&] {
+        const PROCESS_INFORMATION started = group.startSuspended(game / L"fifa.exe", game.path());
+        ::CloseHandle(started.hThread);
+        const HANDLE forTheLauncher = secondHandleTo(started.hProcess);
+        running = started.hProcess;
+        return forTheLauncher;
+    };
+    std::atomic<bool> handled = false;
+    std::thread watcher([&] {
+        if (waitUntil([&] { return running && shell.allowedToTheFront != 0; })) {
+            typeInto(button, VK_SPACE);
+            ::PostMessageW(own.get(), Nudge, 0, 0);
+            handled = waitUntil([&] { return seen.nudged.load(); });
+        }
+        waitUntil([&] { return running != nullptr; });
+        ::TerminateProcess(running, 0);
+    });
+    const auto ended = runAsAdministrator(shell, L"C:\\launcher.exe", L"rain", L"C:\\Games", own.get());
+    watcher.join();
+    EXPECT_EQ(ended, 0u);
+    EXPECT_TRUE(handled) << "the wait took nothing from the queue";
+    EXPECT_EQ(seen.clicks, 0) << "a key typed while the launcher with rights ran clicked the button";
+    EXPECT_EQ(::GetFocus(), button) << "the focus is not where it was";
+    if (running) ::CloseHandle(running.load());
+}
+
 // However Windows' question ends, the window took no input while it was asked and takes it again
 // afterwards: one way that left it disabled would leave the player a launcher that nothing moves.
 enum class ShellHands {
@@ -454,6 +517,270 @@ INSTANTIATE_TEST_SUITE_P(
                       QuestionEnd{"TheWaitFails", ShellHands::AProcessNotToWaitOn, 0, std::nullopt,
                                   Operation::WaitForLauncherWithRights, ERROR_ACCESS_DENIED}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+
+// --- from a command line: the window made for the prompt ---------------------------------------------
+
+// The launcher started with a weather, from a command line, in a folder that refuses the player, with
+// Windows' shell faked: what happened, in order, and whether the window made for the prompt was still
+// there (visible) at each step.
+class CommandLinePlatform : public Win32Platform {
+public:
+    explicit CommandLinePlatform(Shell& shell, std::vector<std::string>& events)
+        : Win32Platform{L"Nimbora 11 demo", shell}, events_(events)
+    {
+    }
+
+    HWND promptWindow = nullptr;  // once Windows is asked
+
+    std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override
+    {
+        if (destination == L"rna.ini")
+            throw PlatformError{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", L"rna.ini", {}, L"Denied."};
+        return Win32Platform::copyFile(source, destination);
+    }
+    RightsInFolder administratorRightsIn(std::wstring_view folder) override
+    {
+        return {AdministratorRights::Askable, std::wstring{folder}};
+    }
+    std::uint32_t startProgram(std::wstring_view program, int) override
+    {
+        events_.push_back("start " + narrow(std::wstring{program}) + (promptWindowShows() ? " over it" : " without it"));
+        return 0;
+    }
+
+    bool promptWindowShows() const { return promptWindow && ::IsWindowVisible(promptWindow); }
+
+private:
+    std::vector<std::string>& events_;
+};
+
+// The launcher with rights that Windows starts: here a stand-in that ends at once, having written
+// nothing (the refusal is the launcher's that asked).
+class CommandLineShell : public WatchingShell {
+public:
+    CommandLineShell(const fs::path& folder, std::vector<std::string>& events, CommandLinePlatform*& platform)
+        : folder_(folder), events_(events), platform_(platform)
+    {
+        startedProcess = [this] {
+            const PROCESS_INFORMATION started = group_.start(folder_ / L"fifa.exe", folder_);
+            ::CloseHandle(started.hThread);
+            return started.hProcess;
+        };
+    }
+
+    bool execute(SHELLEXECUTEINFOW& request) override
+    {
+        const bool started = WatchingShell::execute(request);
+        platform_->promptWindow = owner;
+        events_.push_back(std::string{"ask over a window of "} +
+                          (ownerProcess == ::GetCurrentProcessId() && ownerVisible && ownerInFront ? "its own in front"
+                                                                                                  : "another, or none"));
+        return started;
+    }
+    void allowForeground(DWORD processId) override
+    {
+        WatchingShell::allowForeground(processId);
+        events_.push_back(std::string{"let the launcher with rights to the front"} +
+                          (platform_->promptWindowShows() ? " over it" : " without it"));
+    }
+
+private:
+    fs::path folder_;
+    std::vector<std::string>& events_;
+    CommandLinePlatform*& platform_;
+    ProcessGroup group_;
+};
+
+// By SetForegroundWindow's rule, only a process in front may let another come to the front, and a
+// process with no window is in front of nothing: the window made for the prompt stays until the
+// launcher with rights has been let bring its report to the front and the game has been started.
+TEST_F(AskingForRights, FromACommandLineTheWindowMadeForThePromptStaysUntilTheGameHasStarted)
+{
+    std::vector<std::string> events;
+    CommandLinePlatform* platform = nullptr;
+    CommandLineShell shell{folder(), events, platform};
+    HWND promptWindow = nullptr;
+    {
+        CommandLinePlatform launcher{shell, events};
+        platform = &launcher;
+        EXPECT_EQ(launchFromCommandLine(launcher, readCommandLine(L"rain", englishTexts())), 0u);
+        promptWindow = launcher.promptWindow;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"ask over a window of its own in front",
+                                                "let the launcher with rights to the front over it",
+                                                "start fifa.exe over it"}));
+    EXPECT_FALSE(::IsWindow(promptWindow)) << "the window made for the prompt outlives the launch";
+}
+
+
+
+// --- the launcher's window while the launcher with rights runs -----------------------------------------
+
+// The launcher's own window, in this program, in a folder that refuses every write of the player's:
+// each choice of weather asks Windows, which starts the real launcher to write the settings. The first
+// is held (suspended) until the test lets it go.
+class WindowPlatform : public Win32Platform {
+public:
+    WindowPlatform() : Win32Platform{L"Nimbora 11 demo"} {}
+
+    HWND window = nullptr;
+    std::atomic<unsigned> asked = 0;
+    std::atomic<unsigned> gamesStarted = 0;
+    std::atomic<HANDLE> held = nullptr;  // the first launcher with rights, suspended: its thread
+    std::atomic<bool> heldHandedBack = false;
+    std::atomic<HWND> focusWhileAsked = nullptr;
+
+    std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override
+    {
+        if (destination == L"rna.ini")
+            throw PlatformError{ERROR_ACCESS_DENIED, Operation::WriteDestination, L"rna.ini", L"rna.ini", {}, L"Denied."};
+        return Win32Platform::copyFile(source, destination);
+    }
+    RightsInFolder administratorRightsIn(std::wstring_view folder) override
+    {
+        return {AdministratorRights::Askable, Win32Platform::administratorRightsIn(folder).folderForAdministrators};
+    }
+    std::optional<std::uint32_t> runWithAdministratorRights(std::wstring_view arguments, std::wstring_view folder) override
+    {
+        HoldingShell shell{*this};
+        return runAsAdministrator(shell, launcherPath().wstring(), arguments, folder, window);
+    }
+    std::uint32_t startProgram(std::wstring_view program, int windowMode) override
+    {
+        ++gamesStarted;
+        return Win32Platform::startProgram(program, windowMode);
+    }
+
+    ProcessGroup group;
+
+private:
+    class HoldingShell : public Shell {
+    public:
+        explicit HoldingShell(WindowPlatform& platform) : platform_(platform) {}
+        bool execute(SHELLEXECUTEINFOW& request) override
+        {
+            const bool first = ++platform_.asked == 1;
+            // While it asks, the shell may hand on the thread's messages in a loop of its own.
+            if (first) {
+                const HWND focus = ::GetFocus();
+                platform_.focusWhileAsked = focus;
+                for (const WORD key : {WORD{VK_SPACE}, WORD{VK_RETURN}}) typeInto(focus, key);
+                MSG message;
+                while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    ::TranslateMessage(&message);
+                    ::DispatchMessageW(&message);
+                }
+            }
+            const PROCESS_INFORMATION started =
+                platform_.group.startSuspended(request.lpFile, request.lpDirectory, request.lpParameters);
+            request.hProcess = started.hProcess;
+            if (first) {
+                platform_.held = started.hThread;
+            } else {
+                ::ResumeThread(started.hThread);
+                ::CloseHandle(started.hThread);
+            }
+            return true;
+        }
+        void allowForeground(DWORD) override { platform_.heldHandedBack = true; }
+
+    private:
+        WindowPlatform& platform_;
+    };
+};
+
+// A window of the launcher's thread that notes a message of the test's once the thread has come to
+// it: the messages posted to that thread before it have been handled by then.
+class QueueMark {
+public:
+    QueueMark()
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = nudgedWindowProcedure;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"nimbora-nudged";
+        ::RegisterClassW(&windowClass);  // or registered already
+        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr);
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&reached_));
+    }
+    QueueMark(const QueueMark&) = delete;
+    QueueMark& operator=(const QueueMark&) = delete;
+    ~QueueMark() { ::DestroyWindow(window_); }
+
+    void post() const { ::PostMessageW(window_, Nudge, 0, 0); }
+    bool reached() const { return reached_; }
+
+private:
+    HWND window_ = nullptr;
+    std::atomic<bool> reached_ = false;
+};
+
+// Disabling the window keeps the mouse from its buttons, not the keys from the one that has the focus:
+// Space and Enter, typed at it while Windows asks (handed on by the shell's own loop) or while the
+// launcher with rights runs, would click it again, a second prompt and a second game.
+TEST_F(AskingForRights, KeysTypedAtTheFocusedButtonWhileWindowsIsAskedAndTheLauncherWithRightsRunsStartNothing)
+{
+    WindowPlatform platform;
+    std::atomic<HWND> window = nullptr;
+    std::atomic<DWORD> thread = 0;
+    std::optional<QueueMark> mark;
+    std::atomic<bool> markMade = false;
+    std::thread launcher([&] {
+        Form1 form{::GetModuleHandleW(nullptr), platform};
+        platform.window = form.window();
+        mark.emplace();
+        markMade = true;
+        thread = ::GetCurrentThreadId();
+        window = form.window();
+        form.run(SW_SHOWNOACTIVATE);
+        mark.reset();
+    });
+    const auto focusNow = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+    };
+    const auto endTheWindow = [&] {
+        if (platform.held) ::ResumeThread(platform.held);  // a wait left would outlast the window
+        if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
+        launcher.join();
+    };
+    if (!waitUntil([&] { return window != nullptr && markMade && isPainted(window); })) {
+        endTheWindow();
+        FAIL() << "the window never showed";
+    }
+    // Clicked, the button takes the focus.
+    const HWND rain = ::GetDlgItem(window, designedId(L"Command3"));
+    ::PostMessageW(rain, BM_CLICK, 0, 0);
+    const bool heldSeen = waitUntil([&] { return platform.held != nullptr && platform.heldHandedBack; });
+    HWND focusWhileHeld = nullptr;
+    bool typedHandled = false;
+    if (heldSeen) {
+        focusWhileHeld = focusNow();
+        for (const WORD key : {WORD{VK_SPACE}, WORD{VK_RETURN}}) typeInto(focusWhileHeld, key);
+        mark->post();
+        typedHandled = waitUntil([&] { return mark->reached(); });
+        ::ResumeThread(platform.held);
+    }
+    const auto starts = waitForGameStarts(folder(), 1);
+    // Long enough for a second question, had one been asked: its writer's start and the game after it.
+    const bool waited = waitUntil([&] { return platform.gamesStarted >= 1 && ::IsWindowEnabled(window); });
+    const HWND focusAfter = focusNow();
+    endTheWindow();
+    if (platform.held) ::CloseHandle(platform.held);
+    ASSERT_TRUE(heldSeen) << "Windows was never asked";
+    EXPECT_EQ(platform.focusWhileAsked, rain) << "the focus left the button while Windows was asked";
+    EXPECT_EQ(focusWhileHeld, rain) << "the focus left the button while the launcher with rights ran";
+    EXPECT_TRUE(typedHandled) << "the keys typed were never taken from the queue";
+    EXPECT_TRUE(waited) << "no game, or the window stays disabled";
+    EXPECT_EQ(platform.asked, 1u) << "a key typed while it waited asked Windows again";
+    EXPECT_EQ(platform.gamesStarted, 1u) << "a key typed while it waited started another game";
+    EXPECT_EQ(starts.size(), 1u);
+    EXPECT_EQ(fileContent(L"rna.ini"), RainPreset) << "the launcher with rights did not write the settings";
+    EXPECT_EQ(focusAfter, rain) << "the focus is not where it was";
+}
 
 } // namespace
 } // namespace nimbora::test

@@ -211,6 +211,48 @@ TEST(RightsInTheWay, TheLauncherWithRightsIsToldTheFolderAsItsSessionReachesIt)
               L"run with rights: snow /folder \"C:\\Games\\FIFA 11 Demo\" /settings-only in C:\\Games\\FIFA 11 Demo");
 }
 
+// Windows redirects by where the settings really are: the redirected copy is looked for in the
+// game's folder as the file system reaches it, whatever name the player's shortcut gives it. Where
+// the player may write, the copy says where it went; where rights were asked for, the folder handed
+// over says it.
+struct ReachedCase {
+    const char* name;
+    const wchar_t* asNamed;  // the working folder, as the shortcut names it
+    const wchar_t* reached;  // where it really is
+    bool protectedFolder;    // the player's write is refused, and Windows asked for rights
+};
+
+class TheRedirectedCopy : public ::testing::TestWithParam<ReachedCase> {};
+
+TEST_P(TheRedirectedCopy, IsLookedForWhereTheSettingsReallyAre)
+{
+    const ReachedCase& given = GetParam();
+    RecordingPlatform platform;
+    platform.folder = given.asNamed;
+    if (given.protectedFolder) {
+        platform.failing = Operation::WriteDestination;
+        platform.rights = AdministratorRights::Askable;
+        platform.folderForAdministrators = given.reached;
+    } else {
+        platform.reachedFolder = given.reached;
+    }
+    EXPECT_EQ(launchAskingForRights(platform, WeatherPreset::Rain).kind, Outcome::Launched);
+    EXPECT_EQ(platform.redirectedCopyLookedUpFor, std::vector<std::wstring>{given.reached});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TheRedirectedCopy,
+    ::testing::Values(
+        // subst S: "C:\Program Files"
+        ReachedCase{"ADriveLetterOfSubst", L"S:\\FIFA 11 Demo", L"C:\\Program Files\\FIFA 11 Demo", false},
+        ReachedCase{"ADriveLetterOfSubstWithRights", L"S:\\FIFA 11 Demo", L"C:\\Program Files\\FIFA 11 Demo", true},
+        // A shortcut's "Start in" in short names.
+        ReachedCase{"ShortNames", L"C:\\PROGRA~2\\FIFA11~1", L"C:\\Program Files (x86)\\FIFA 11 Demo", false},
+        ReachedCase{"ShortNamesWithRights", L"C:\\PROGRA~2\\FIFA11~1", L"C:\\Program Files (x86)\\FIFA 11 Demo", true},
+        // A junction in Program Files that leads to another drive: nothing Windows redirects.
+        ReachedCase{"AJunctionOutOfProgramFiles", L"C:\\Program Files\\FIFA 11 Demo", L"D:\\Games\\FIFA 11 Demo", false}),
+    [](const auto& testCase) { return std::string{testCase.param.name}; });
+
 // The launcher started with rights: the settings, in the folder it was told, by a copy that goes
 // through no link; nothing else, not even a look into a profile that may be another account's.
 TEST(RightsInTheWay, WithRightsTheSettingsAreWrittenInTheFolderGivenAndNothingElse)

@@ -8,6 +8,8 @@
 #include "tests/support/PictureCompare.h"
 #include "tests/support/StandInGame.h"
 #include "window/Form1.h"
+#include "window/Placement.h"
+#include "window/ScreenQuestions.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,61 @@ TEST_F(WindowInThisProgram, MovedToADensityTooLargeForTheScreenItIsLaidOutAsLarg
     }
     const auto difference = snowButtonAgainstItsPanel(fitting);
     EXPECT_LT(difference.worstMean(), 6.0) << "the Snow button does not show its panel: " << difference;
+}
+
+// --- on a monitor whose density is not the system's, with the system's answers faked -------------------
+
+// Under Wine every monitor has the system's density and its work area changes only with a message: here
+// the window is told that it lies on a monitor of 120 dpi, where the system's is 96, and, when the test
+// says so, that the work area is another.
+class FakedScreens : public ScreenQuestions {
+public:
+    static constexpr int MonitorDpi = 120;
+    RECT work{0, 0, 1600, 1200};
+
+    int systemDpi() const override { return DesignDpi; }
+    int windowDpi(HWND) const override { return MonitorDpi; }
+    RECT workAreaOf(HMONITOR) const override { return work; }
+    POINT workspaceOriginOf(HMONITOR) const override { return {0, 0}; }
+};
+
+class WindowOnAMonitorOfItsOwnDensity : public ::testing::Test {
+protected:
+    FakedScreens screens;
+    Win32Platform platform{L"Nimbora 11 demo"};
+    // Made at the system's density, on the main screen, then moved and laid out as it learns its own.
+    Form1 form{::GetModuleHandleW(nullptr), platform, screens};
+
+    HWND window() const { return form.window(); }
+    RECT outer() const
+    {
+        RECT now;
+        ::GetWindowRect(window(), &now);
+        return now;
+    }
+    // Where the window opens in that work area at the monitor's density.
+    RECT openingPlace() const { return placementOnOpening(screens.screenOf(nullptr, FakedScreens::MonitorDpi)).frame; }
+};
+
+TEST_F(WindowOnAMonitorOfItsOwnDensity, IsLaidOutAtTheMonitorsDensityNotTheSystems)
+{
+    for (const DesignedControl& expected : Design) {
+        SCOPED_TRACE(narrow(expected.name));
+        EXPECT_EQ(rectInParentClient(::GetDlgItem(window(), designedId(expected.name))),
+                  atDensity(expected.area, FakedScreens::MonitorDpi));
+    }
+    EXPECT_EQ(outer(), openingPlace()) << "not where it opens at the monitor's density";
+}
+
+// Moved as it was made, it lies where it opened only once it has been moved: a screen described late
+// moves it as one still where it opened, not as one the player moved.
+TEST_F(WindowOnAMonitorOfItsOwnDensity, MovedAsItWasMadeItStillFollowsAScreenDescribedLate)
+{
+    ASSERT_EQ(outer(), openingPlace());
+    screens.work = RECT{0, 0, 1280, 900};
+    // The window looks at the screen at each tick of a timer of its own: sent here, it looks now.
+    ::SendMessageW(window(), WM_TIMER, LateScreenWatch::Timer, 0);
+    EXPECT_EQ(outer(), openingPlace()) << "the window stayed where it was, taken for one the player moved";
 }
 
 } // namespace

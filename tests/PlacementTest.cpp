@@ -5,6 +5,7 @@
 
 #include "tests/support/Design.h"
 #include "window/Placement.h"
+#include "window/ScreenQuestions.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,32 @@ TEST(Placement, AfterTheScreenChangesAWindowThatStillFitsStaysWhereItIs)
         SCOPED_TRACE(expected.what);
         expectPlacement(placementAfterChange(expected.screen, now), expected);
     }
+}
+
+// The watch for a screen described late, on its own: the window placed at a rectangle in a work area is
+// looked at until it is moved, or for a minute; the work area it was placed in is told from another.
+TEST(LateScreenWatch, LooksWhileTheWindowIsWherePlacedAndForAMinuteAtMost)
+{
+    const RECT placed{543, 323, 1056, 926};
+    const RECT work{0, 0, 1600, 1250};
+    LateScreenWatch watch;
+    watch.placedAt(placed, work);
+    EXPECT_FALSE(watch.describedAnew(work));
+    EXPECT_TRUE(watch.describedAnew(RECT{0, 0, 1024, 560}));
+    EXPECT_TRUE(watch.stillWorthALook(placed));
+    EXPECT_FALSE(watch.stillWorthALook(RECT{343, 423, 856, 1026})) << "the player moved the window";
+
+    LateScreenWatch untouched;
+    untouched.placedAt(placed, work);
+    int looks = 0;
+    while (untouched.stillWorthALook(placed) && looks <= LateScreenWatch::Looks) ++looks;
+    EXPECT_EQ(looks, LateScreenWatch::Looks - 1) << "not a minute's looks";
+
+    // Placed again after a late screen, it is looked at where it lies now.
+    const RECT again{276, 2, 747, 557};
+    watch.placedAt(again, RECT{0, 0, 1024, 560});
+    EXPECT_TRUE(watch.stillWorthALook(again));
+    EXPECT_FALSE(watch.describedAnew(RECT{0, 0, 1024, 560}));
 }
 
 } // namespace

@@ -14,8 +14,6 @@ namespace {
 
 constexpr wchar_t WindowClass[] = L"NimboraForm1";
 constexpr wchar_t ButtonClass[] = L"NimboraPictureButton";
-constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr DWORD WindowExStyle = 0;
 // WM_DPICHANGED, which the headers leave out for the older versions of Windows the program runs on.
 constexpr UINT MessageDpiChanged = 0x02E0;
 
@@ -81,45 +79,7 @@ std::optional<LRESULT> answerForAControlDrawnWhole(UINT message)
     return std::nullopt;
 }
 
-RECT workAreaOf(HMONITOR monitor)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (::GetMonitorInfoW(monitor, &info)) return info.rcWork;
-    // No monitor to ask (a session still setting up its screens): the main screen's work area.
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    return work;
-}
-
-// What the frame adds to the client area's width and height at the screen's density.
-SIZE frameExtent(int screenDpi)
-{
-    const RECT frame = frameAround({0, 0}, WindowStyle, WindowExStyle, screenDpi);
-    return {frame.right - frame.left, frame.bottom - frame.top};
-}
-
-// What the system says of a screen of that density, for placing the window there.
-Screen screenOf(HMONITOR monitor, int dpi) { return {dpi, frameExtent(dpi), workAreaOf(monitor)}; }
-
-bool sameRect(const RECT& one, const RECT& other) { return ::EqualRect(&one, &other) != FALSE; }
-
-// Where a window's restored place (WINDOWPLACEMENT) is counted from: the corner of its monitor's work
-// area, which lies off the monitor's own corner by the taskbar at the top or left.
-POINT workspaceOrigin(HMONITOR monitor)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!::GetMonitorInfoW(monitor, &info)) return {0, 0};
-    return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
-}
-
-// Wine hands the first program of a session the screen its desktop process has described so far; on
-// a slow machine that can be a screen of Wine's own making (1024x768), and no message comes when the
-// real one is known. The window looks again now and then for a while after it opens.
-constexpr UINT_PTR LateScreenTimer = 1;
-constexpr UINT LateScreenLookEveryMs = 500;
-constexpr int LateScreenLooks = 120;  // a minute
+bool isKey(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
 } // namespace
 
@@ -136,11 +96,15 @@ void runCommand(PlatformServices& platform, const Intent& intent, const std::fun
     }
 }
 
-Form1::Form1(HINSTANCE instance, Win32Platform& platform)
-    : instance_(instance), platform_(platform), painter_(instance, platform), screenDpi_(systemDpi())
+Form1::Form1(HINSTANCE instance, Win32Platform& platform) : Form1(instance, platform, systemScreens()) {}
+
+Form1::Form1(HINSTANCE instance, Win32Platform& platform, const ScreenQuestions& screens)
+    : instance_(instance), platform_(platform), screens_(screens), painter_(instance, platform),
+      screenDpi_(screens.systemDpi())
 {
     // A new window opens on the main screen.
-    Placement placement = placementOnOpening(screenOf(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), screenDpi_));
+    Placement placement =
+        placementOnOpening(screens_.screenOf(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), screenDpi_));
     stamps::note(stamps::ScreenRead);
     dpi_ = placement.layoutDpi;
     systemButtonProcedure_ = registerButtonClass(instance_, &Form1::buttonProcedure);
@@ -159,18 +123,20 @@ Form1::Form1(HINSTANCE instance, Win32Platform& platform)
     // The window takes the density of the screen it opened on, which need not be the main screen's;
     // and a window larger than the screen was cut to it as it was made, before it was ours to answer
     // WM_GETMINMAXINFO.
-    screenDpi_ = windowDpi(window_);
-    const Screen openedOn = screenOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), screenDpi_);
+    screenDpi_ = screens_.windowDpi(window_);
+    const Screen openedOn = screens_.screenOf(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), screenDpi_);
     placement = placementOnOpening(openedOn);
     dpi_ = placement.layoutDpi;
-    ::GetWindowRect(window_, &openedAt_);
-    if (!sameRect(openedAt_, placement.frame)) {
+    RECT openedAt;
+    ::GetWindowRect(window_, &openedAt);
+    if (!sameRect(openedAt, placement.frame)) {
         ::SetWindowPos(window_, nullptr, placement.frame.left, placement.frame.top,
                        placement.frame.right - placement.frame.left, placement.frame.bottom - placement.frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        ::GetWindowRect(window_, &openedAt_);
+        // Where it lies once moved: the watch for a late screen takes any other place for the player's.
+        ::GetWindowRect(window_, &openedAt);
     }
-    openedInWorkArea_ = openedOn.work;
+    lateScreen_.placedAt(openedAt, openedOn.work);
     platform_.setOwnerWindow(window_);
     labelFont_ = LabelFont::forLayoutAt(dpi_);
     createControls();
@@ -239,10 +205,10 @@ void Form1::refitRestoredPlace(HMONITOR monitor)
     WINDOWPLACEMENT restored{};
     restored.length = sizeof restored;
     if (!::GetWindowPlacement(window_, &restored)) return;
-    const POINT origin = workspaceOrigin(monitor);
+    const POINT origin = screens_.workspaceOriginOf(monitor);
     RECT then = restored.rcNormalPosition;
     ::OffsetRect(&then, origin.x, origin.y);
-    const Placement placement = placementAfterChange(screenOf(monitor, screenDpi_), then);
+    const Placement placement = placementAfterChange(screens_.screenOf(monitor, screenDpi_), then);
     if (placement.layoutDpi == dpi_ && sameRect(placement.frame, then)) return;
     const bool newLayout = placement.layoutDpi != dpi_;
     dpi_ = placement.layoutDpi;
@@ -301,26 +267,24 @@ void Form1::onFirstIdle()
 {
     painter_.keepButtonPictures();
     // Without the timer the window only misses a late screen; nothing else depends on it.
-    ::SetTimer(window_, LateScreenTimer, LateScreenLookEveryMs, nullptr);
+    ::SetTimer(window_, LateScreenWatch::Timer, LateScreenWatch::LookEveryMs, nullptr);
 }
 
-// A screen that became known only after the window opened: a window still where it opened goes where
-// it would have opened there. One the user has moved is left alone.
 void Form1::lookAgainAtTheScreen()
 {
     RECT now;
     ::GetWindowRect(window_, &now);
-    if (!sameRect(now, openedAt_) || ++lateScreenLooks_ >= LateScreenLooks) return stopLookingForALateScreen();
+    if (!lateScreen_.stillWorthALook(now)) return stopLookingForALateScreen();
     const HMONITOR monitor = ::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    const RECT work = workAreaOf(monitor);
-    if (sameRect(work, openedInWorkArea_)) return;
-    moveTo(placementOnOpening(screenOf(monitor, screenDpi_)));
-    ::GetWindowRect(window_, &openedAt_);
-    openedInWorkArea_ = work;
+    const RECT work = screens_.workAreaOf(monitor);
+    if (!lateScreen_.describedAnew(work)) return;
+    moveTo(placementOnOpening(screens_.screenOf(monitor, screenDpi_)));
+    ::GetWindowRect(window_, &now);
+    lateScreen_.placedAt(now, work);
 }
 
 // Once the system has said what the screen is, it says so again whenever it changes.
-void Form1::stopLookingForALateScreen() { ::KillTimer(window_, LateScreenTimer); }
+void Form1::stopLookingForALateScreen() { ::KillTimer(window_, LateScreenWatch::Timer); }
 
 LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -349,6 +313,10 @@ LRESULT CALLBACK Form1::buttonProcedure(HWND button, UINT message, WPARAM wParam
     auto* form = reinterpret_cast<Form1*>(::GetWindowLongPtrW(::GetParent(button), GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(button, message, wParam, lParam);
     if (const auto answer = answerForAControlDrawnWhole(message)) return *answer;
+    // A disabled window (while Windows is asked for rights, and the launcher with them runs) still
+    // leaves its keys to the button with the focus, and the loops that hand them on meanwhile (the
+    // shell's own, while it asks) are not the window's: Space would click it again.
+    if (isKey(message) && !form->takesInput_) return 0;
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
         runCommand(form->platform_, {TextId::ScreenReaderSystemError}, [&] { answer = form->onGetObject(button, wParam, lParam); });
@@ -398,6 +366,7 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         if (focusedControl_) ::SetFocus(focusedControl_);
         return 0;
+    case WM_ENABLE: takesInput_ = wParam != FALSE; return 0;
     case MessageDpiChanged: {
         // Moved to a screen of another density: Windows suggests where the window goes.
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
@@ -412,7 +381,7 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == SPI_SETWORKAREA) runCommand(platform_, {TextId::FitSystemError}, [&] { onScreenChanged(); });
         break;
     case WM_TIMER:
-        if (wParam != LateScreenTimer) break;
+        if (wParam != LateScreenWatch::Timer) break;
         runCommand(platform_, {TextId::FitSystemError}, [&] { lookAgainAtTheScreen(); });
         return 0;
     case WM_GETMINMAXINFO: onGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
@@ -449,7 +418,7 @@ void Form1::onDpiChanged(int dpi, const RECT& suggested)
 {
     stopLookingForALateScreen();
     screenDpi_ = dpi;
-    moveTo(placementOnMove(screenOf(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi), suggested));
+    moveTo(placementOnMove(screens_.screenOf(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi), suggested));
 }
 
 // The screen or its work area changed size (a taskbar moved, the resolution changed).
@@ -461,7 +430,7 @@ void Form1::onScreenChanged()
     if (::IsIconic(window_)) return refitRestoredPlace(monitor);
     RECT now;
     ::GetWindowRect(window_, &now);
-    const Placement placement = placementAfterChange(screenOf(monitor, screenDpi_), now);
+    const Placement placement = placementAfterChange(screens_.screenOf(monitor, screenDpi_), now);
     if (placement.layoutDpi != dpi_ || !sameRect(placement.frame, now)) moveTo(placement);
 }
 

@@ -7,6 +7,7 @@
 #include "window/LabelFont.h"
 #include "window/Layout.h"
 #include "window/Placement.h"
+#include "window/ScreenQuestions.h"
 #include "window/ScreenReaderSupport.h"
 
 #include <windows.h>
@@ -27,6 +28,8 @@ class Form1 {
 public:
     // Decodes the pictures and creates the window and its controls, centred in the work area.
     Form1(HINSTANCE instance, Win32Platform& platform);
+    // The same, with what the system says of the screens answered by `screens` (a test's).
+    Form1(HINSTANCE instance, Win32Platform& platform, const ScreenQuestions& screens);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
     ~Form1();
@@ -72,6 +75,7 @@ private:
 
     HINSTANCE instance_;
     Win32Platform& platform_;
+    const ScreenQuestions& screens_;
     FormPainter painter_;
     UniqueIcon smallIcon_;  // outlive the window, which shows them
     UniqueIcon bigIcon_;
@@ -83,9 +87,8 @@ private:
     HWND window_ = nullptr;
     HWND focusedControl_ = nullptr;  // given back the focus when the window is activated again
     LabelFont labelFont_;
-    RECT openedAt_{};          // where the window opened
-    RECT openedInWorkArea_{};  // and the work area it opened in
-    int lateScreenLooks_ = 0;  // how often it has looked for a screen known late
+    LateScreenWatch lateScreen_;
+    bool takesInput_ = true;  // false while the window is disabled
     int exitCode_ = 0;  // the process's, once the window is closed
 };
 

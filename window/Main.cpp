@@ -1,5 +1,6 @@
 #include "launch/CommandLine.h"
 #include "window/Form1.h"
+#include "window/LookedUpCalls.h"
 #include "window/StartStamps.h"
 
 #include <windows.h>
@@ -11,8 +12,8 @@ namespace {
 void restrictDllSearchToSystemFolder()
 {
     using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto found = kernel ? ::GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
+    const HMODULE kernel = ::GetModuleHandleW(nimbora::RestrictDllSearch.library);
+    const auto found = kernel ? ::GetProcAddress(kernel, nimbora::RestrictDllSearch.name) : nullptr;
     if (!found) return;
     const auto setDefaultDllDirectories =
         reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found));
@@ -27,8 +28,8 @@ void leaveOutTheInputMethod()
 {
     using ImmDisableImeFunction = BOOL(WINAPI*)(DWORD);
     constexpr DWORD EveryThread = static_cast<DWORD>(-1);
-    const HMODULE imm = ::GetModuleHandleW(L"imm32.dll");
-    const auto found = imm ? ::GetProcAddress(imm, "ImmDisableIME") : nullptr;
+    const HMODULE imm = ::GetModuleHandleW(nimbora::LeaveOutTheInputMethod.library);
+    const auto found = imm ? ::GetProcAddress(imm, nimbora::LeaveOutTheInputMethod.name) : nullptr;
     if (!found) return;
     reinterpret_cast<ImmDisableImeFunction>(reinterpret_cast<void (*)()>(found))(EveryThread);
 }

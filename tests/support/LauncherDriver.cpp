@@ -216,9 +216,9 @@ PROCESS_INFORMATION ProcessGroup::start(const fs::path& program, const fs::path&
     return started;
 }
 
-PROCESS_INFORMATION ProcessGroup::startSuspended(const fs::path& program, const fs::path& folder)
+PROCESS_INFORMATION ProcessGroup::startSuspended(const fs::path& program, const fs::path& folder, std::wstring_view arguments)
 {
-    return startInGroup(program, folder, {});
+    return startInGroup(program, folder, arguments);
 }
 
 PROCESS_INFORMATION ProcessGroup::startInGroup(const fs::path& program, const fs::path& folder, std::wstring_view arguments)

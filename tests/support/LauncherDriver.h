@@ -28,7 +28,8 @@ public:
     PROCESS_INFORMATION start(const std::filesystem::path& program, const std::filesystem::path& folder,
                               std::wstring_view arguments = {});
     // The same, left suspended: a process that runs and does nothing, not even show a window.
-    PROCESS_INFORMATION startSuspended(const std::filesystem::path& program, const std::filesystem::path& folder);
+    PROCESS_INFORMATION startSuspended(const std::filesystem::path& program, const std::filesystem::path& folder,
+                                       std::wstring_view arguments = {});
     // How many processes have been in the group, ended or not: each one is counted as it is made.
     std::size_t processesMade() const;
 

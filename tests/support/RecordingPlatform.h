@@ -21,6 +21,9 @@ public:
     int pressedButton = 1;                              // what a message box answers
 
     std::wstring folder = L"C:\\Program Files\\FIFA 11 Demo";
+    // Where the file system says the folder of a copy's destination is (its final path): empty, the
+    // folder as named.
+    std::wstring reachedFolder;
     std::optional<std::wstring> redirected;  // where the settings' redirected copy is, if anywhere
     std::optional<std::uint32_t> redirectedCopyFailsWith;
     AdministratorRights rights = AdministratorRights::Held;
@@ -32,8 +35,9 @@ public:
     std::optional<std::uint32_t> waitingFailsWith;  // asked, but how the launcher with rights ended is unknown
     std::optional<std::uint32_t> shellStartFailsWith;
     int redirectedCopyLookups = 0;  // looks into the user's profile for the settings' redirected copy
+    std::vector<std::wstring> redirectedCopyLookedUpFor;  // the folder of each look
 
-    void copyFile(std::wstring_view source, std::wstring_view destination) override
+    std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override
     {
         calls.push_back(L"copy " + std::wstring{source} + L" -> " + std::wstring{destination});
         if (redirectedCopyFailsWith && redirected == destination)
@@ -41,6 +45,7 @@ public:
                                 std::wstring{destination}, {}, L"No."};
         if ((failing == Operation::WriteDestination || failing == Operation::ReplaceDestination) && redirected != destination)
             throw errorFor(*failing, destination);
+        return reachedFolder.empty() ? folder : reachedFolder;
     }
     void copyFileInFolder(std::wstring_view in, std::wstring_view source, std::wstring_view destination) override
     {
@@ -68,9 +73,10 @@ public:
         if (failing == Operation::EnterFolder) throw errorFor(Operation::EnterFolder, entered);
         folder = entered;
     }
-    std::optional<std::wstring> redirectedCopyOf(std::wstring_view) override
+    std::optional<std::wstring> redirectedCopyOf(std::wstring_view in, std::wstring_view) override
     {
         ++redirectedCopyLookups;
+        redirectedCopyLookedUpFor.emplace_back(in);
         return redirected;
     }
     RightsInFolder administratorRightsIn(std::wstring_view in) override
