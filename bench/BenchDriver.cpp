@@ -583,6 +583,8 @@ Measured measureAt(int dpi, const fs::path& game, const Programs& programs)
     if (!programs.other.empty()) {
         rows.push_back({"  other build: whole", spread(spreadOf(otherStartUp)), spread(spreadOf(leanStartUp)),
                         format("x %.2f", medianRatio(otherStartUp, leanStartUp)), "shown", true});
+        rows.push_back({"  other: beside IME floor", spread(spreadOf(otherStartUp)), spread(spreadOf(floorStartUp)),
+                        format("x %.2f", medianRatio(otherStartUp, floorStartUp)), "shown", true});
         rows.push_back({"  other build: shown-drawn", spread(spreadOf(otherShownToDrawn)), "-", "-", "shown", true});
     }
     return {rows, whereStartUpGoes(timedRuns, floorRuns)};
