@@ -92,27 +92,32 @@ struct Subject {
 // Reads single pixels of the screen, as the X server shows them, not the window's own surface.
 // Reading single pixels keeps each look short, so that the moment of drawing is seen to within a
 // fraction of a millisecond.
+struct ScreenDcTraits {
+    using Type = HDC;
+    static Type empty() noexcept { return nullptr; }
+    static void close(Type dc) noexcept { ::ReleaseDC(nullptr, dc); }
+};
+
+struct MemoryDcTraits {
+    using Type = HDC;
+    static Type empty() noexcept { return nullptr; }
+    static void close(Type dc) noexcept { ::DeleteDC(dc); }
+};
+
 class ScreenPixels {
 public:
     ScreenPixels()
-        : screen_(::GetDC(nullptr)), memory_(::CreateCompatibleDC(screen_)),
-          bitmap_(::CreateDIBSection(screen_, &info(), DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0))
+        : screen_(::GetDC(nullptr)),
+          bitmap_(::CreateDIBSection(screen_.get(), &info(), DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0)),
+          memory_(::CreateCompatibleDC(screen_.get()))
     {
         if (!screen_ || !memory_ || !bitmap_) throw std::runtime_error("cannot read the screen");
-        previous_ = ::SelectObject(memory_, bitmap_.get());
-    }
-    ScreenPixels(const ScreenPixels&) = delete;
-    ScreenPixels& operator=(const ScreenPixels&) = delete;
-    ~ScreenPixels()
-    {
-        ::SelectObject(memory_, previous_);
-        ::DeleteDC(memory_);
-        ::ReleaseDC(nullptr, screen_);
+        ::SelectObject(memory_.get(), bitmap_.get());
     }
 
     std::uint32_t at(POINT screen) const
     {
-        ::BitBlt(memory_, 0, 0, 1, 1, screen_, screen.x, screen.y, SRCCOPY);
+        ::BitBlt(memory_.get(), 0, 0, 1, 1, screen_.get(), screen.x, screen.y, SRCCOPY);
         ::GdiFlush();
         return *bits_ & 0x00FFFFFF;
     }
@@ -133,11 +138,10 @@ private:
         return one;
     }
 
-    HDC screen_;
-    HDC memory_;
+    UniqueHandle<ScreenDcTraits> screen_;
     std::uint32_t* bits_ = nullptr;  // before the bitmap, which sets it as it is made
     UniqueBitmap bitmap_;
-    HGDIOBJ previous_ = nullptr;
+    UniqueHandle<MemoryDcTraits> memory_;  // after the bitmap, so that it is deleted first
 };
 
 bool closeTo(std::uint32_t shown, std::uint32_t expected)
