@@ -1,8 +1,16 @@
-// Measures what a user feels of the launcher, each figure beside its floor measured in the same
-// run (interleaved, so that a busy machine slows both alike), and checks the ratios against
-// their targets, on a screen of 96 dpi and of 144 dpi. Prints one table; exits with 1 if a target
-// is missed. It sets the density in the registry of its Wine prefix, so it runs in a prefix of its
-// own (./dev bench uses the one of the density tests).
+// Measures what a player feels of the launcher, each figure beside its floors measured in the same
+// run (interleaved, so that a busy machine slows them alike), and checks the ratios against their
+// targets, on screens of 96, 120, 144 and 192 dpi. Start-up is seen from outside, as the player sees
+// it: it ends when every control's picture and the background between them are on the screen and
+// the launcher takes input (WaitForInputIdle). Prints one table; exits with 1 if a target is missed.
+// It sets the density in the registry of its Wine prefix, so it runs in a prefix of its own
+// (./dev bench uses the one of the density tests).
+//
+//     bench-driver [--runs N] [--dpi DPI] [--beside OTHER-LAUNCHER] [PRODUCT]
+//
+// PRODUCT: the program whose size counts. OTHER-LAUNCHER: another build of the launcher, measured
+// in turn with this one, for a change measured side by side with the build before it. --dpi: one
+// of the densities only.
 
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Platform.h"
@@ -11,6 +19,8 @@
 #include "tests/support/Files.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/StandInGame.h"
+#include "window/Layout.h"
+#include "window/PictureSampling.h"
 #include "window/StartStamps.h"
 
 #include <windows.h>
@@ -21,6 +31,9 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,7 +45,7 @@ namespace {
 using namespace nimbora::test;
 
 constexpr int WarmUpRuns = 2;
-constexpr int MeasuredRuns = 30;
+constexpr int DefaultMeasuredRuns = 30;
 constexpr POINT RainButtonCentre{16 + 473 / 2, 264 + 129 / 2};  // in the client area at 96 dpi
 constexpr std::uint32_t FloorGround = 0x123456;                 // the floor window's colour
 
@@ -60,12 +73,90 @@ double medianRatio(const std::vector<double>& ours, const std::vector<double>& f
     return spreadOf(ratios).median;
 }
 
-// A program under measurement: how to start it and how to tell that its window is painted.
+// A point of the client area, at the window's density, and the colour it shows once drawn.
+struct ExpectedPixel {
+    POINT at;
+    std::uint32_t colour;
+};
+
+// A program under measurement: how to start it, what its window shows once drawn, and where on the
+// screen it opens, learnt from its first start (it opens there each time).
 struct Subject {
     fs::path program;
     std::wstring arguments;
     const wchar_t* windowClass;
-    std::function<bool(HWND window)> painted;
+    const std::vector<ExpectedPixel>* drawn;
+    std::shared_ptr<std::optional<RECT>> client = std::make_shared<std::optional<RECT>>();
+};
+
+// Reads single pixels of the screen, as the X server shows them, not the window's own surface.
+// Reading single pixels keeps each look short, so that the moment of drawing is seen to within a
+// fraction of a millisecond.
+struct ScreenDcTraits {
+    using Type = HDC;
+    static Type empty() noexcept { return nullptr; }
+    static void close(Type dc) noexcept { ::ReleaseDC(nullptr, dc); }
+};
+
+struct MemoryDcTraits {
+    using Type = HDC;
+    static Type empty() noexcept { return nullptr; }
+    static void close(Type dc) noexcept { ::DeleteDC(dc); }
+};
+
+class ScreenPixels {
+public:
+    ScreenPixels()
+        : screen_(::GetDC(nullptr)),
+          bitmap_(::CreateDIBSection(screen_.get(), &info(), DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0)),
+          memory_(::CreateCompatibleDC(screen_.get()))
+    {
+        if (!screen_ || !memory_ || !bitmap_) throw std::runtime_error("cannot read the screen");
+        ::SelectObject(memory_.get(), bitmap_.get());
+    }
+
+    std::uint32_t at(POINT screen) const
+    {
+        ::BitBlt(memory_.get(), 0, 0, 1, 1, screen_.get(), screen.x, screen.y, SRCCOPY);
+        ::GdiFlush();
+        return *bits_ & 0x00FFFFFF;
+    }
+
+private:
+    static const BITMAPINFO& info()
+    {
+        static const BITMAPINFO one = [] {
+            BITMAPINFO value{};
+            value.bmiHeader.biSize = sizeof value.bmiHeader;
+            value.bmiHeader.biWidth = 1;
+            value.bmiHeader.biHeight = -1;
+            value.bmiHeader.biPlanes = 1;
+            value.bmiHeader.biBitCount = 32;
+            value.bmiHeader.biCompression = BI_RGB;
+            return value;
+        }();
+        return one;
+    }
+
+    UniqueHandle<ScreenDcTraits> screen_;
+    std::uint32_t* bits_ = nullptr;  // before the bitmap, which sets it as it is made
+    UniqueBitmap bitmap_;
+    UniqueHandle<MemoryDcTraits> memory_;  // after the bitmap, so that it is deleted first
+};
+
+bool closeTo(std::uint32_t shown, std::uint32_t expected)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 3)
+            return false;
+    return true;
+}
+
+// The moments of one start, after the process was started.
+struct Seen {
+    double shown;       // the screen shows the window, drawn or not
+    double drawn;       // the screen shows every expected pixel
+    double inputTaken;  // and the program waits for input
 };
 
 class StartedProcess {
@@ -85,16 +176,53 @@ public:
         ::WaitForSingleObject(process_.get(), 10000);
     }
 
-    // Waits, polling without pause, until the window is visible and shows its painted face.
-    HWND waitUntilPainted(const Subject& subject) const
+    // Waits, polling without pause, until the screen shows the window, then until it shows it
+    // drawn whole, then until the program takes input. `before`: what the screen showed at the
+    // expected pixels before the program started, where the window's place is known.
+    std::pair<HWND, Seen> waitUntilDrawn(const Subject& subject, double begin, const std::vector<std::uint32_t>& before) const
     {
+        const ScreenPixels screen;
         const double deadline = nowMs() + 20000;
-        while (nowMs() < deadline) {
-            if (const HWND window = visibleWindowOf(processId_, subject.windowClass); window && subject.painted(window))
-                return window;
+        HWND window = nullptr;
+        Seen seen{};
+        while (!(window = visibleWindowOf(processId_, subject.windowClass))) {
+            if (nowMs() > deadline) throw std::runtime_error("the window did not show within 20 s");
             std::this_thread::yield();
         }
-        throw std::runtime_error("the window was not painted within 20 s");
+        const RECT client = clientRectOnScreen(window);
+        const auto pointOf = [&](const ExpectedPixel& pixel) { return POINT{client.left + pixel.at.x, client.top + pixel.at.y}; };
+        const auto shows = [&](const ExpectedPixel& pixel) { return closeTo(screen.at(pointOf(pixel)), pixel.colour); };
+        // Visible to the system is not yet on the screen: the screen changes where the window is.
+        const std::vector<ExpectedPixel>& drawn = *subject.drawn;
+        const auto onTheScreen = [&] {
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                const std::uint32_t now = screen.at(pointOf(drawn[i]));
+                if (now != before[i] || closeTo(now, drawn[i].colour)) return true;
+            }
+            return false;
+        };
+        if (!before.empty()) {
+            while (!onTheScreen()) {
+                if (nowMs() > deadline) throw std::runtime_error("the window did not come on the screen within 20 s");
+                std::this_thread::yield();
+            }
+        }
+        seen.shown = nowMs() - begin;
+        while (!std::all_of(drawn.begin(), drawn.end(), shows)) {
+            if (nowMs() > deadline) {
+                const auto missing = std::ranges::find_if_not(drawn, shows);
+                char text[160];
+                std::snprintf(text, sizeof text, "the window was not drawn within 20 s: at (%ld, %ld) it shows %06X, not %06X",
+                              missing->at.x, missing->at.y, screen.at(pointOf(*missing)), missing->colour);
+                throw std::runtime_error(text);
+            }
+            std::this_thread::yield();
+        }
+        seen.drawn = nowMs() - begin;
+        if (::WaitForInputIdle(process_.get(), 20000) != 0) throw std::runtime_error("the program took no input within 20 s");
+        seen.inputTaken = nowMs() - begin;
+        *subject.client = client;
+        return {window, seen};
     }
 
     double peakWorkingSetMiB() const
@@ -152,26 +280,37 @@ private:
 };
 
 struct StartUp {
-    double milliseconds;
+    Seen seen;
     double peakMiB;
     Stamps stamps;
 };
 
+// What the screen shows at the points where the subject's window will show them, before it starts.
+std::vector<std::uint32_t> screenBefore(const Subject& subject)
+{
+    std::vector<std::uint32_t> before;
+    if (!subject.client->has_value()) return before;
+    const ScreenPixels screen;
+    const RECT& client = **subject.client;
+    for (const ExpectedPixel& pixel : *subject.drawn) before.push_back(screen.at({client.left + pixel.at.x, client.top + pixel.at.y}));
+    return before;
+}
+
 StartUp measureStartUp(const Subject& subject, const fs::path& folder)
 {
     const StampsMemory memory;
+    const std::vector<std::uint32_t> before = screenBefore(subject);
     const double begin = nowMs();
     const StartedProcess process(subject, folder);
-    process.waitUntilPainted(subject);
-    const double painted = nowMs();
-    return {painted - begin, process.peakWorkingSetMiB(), memory.since(begin)};
+    const Seen seen = process.waitUntilDrawn(subject, begin, before).second;
+    return {seen, process.peakWorkingSetMiB(), memory.since(begin)};
 }
 
 // Clicks the Rain button again and again; each time, how long until the game began to run.
 std::vector<double> measureClicks(const Subject& subject, const fs::path& folder, int runs, int dpi)
 {
     const StartedProcess process(subject, folder);
-    const HWND window = process.waitUntilPainted(subject);
+    const HWND window = process.waitUntilDrawn(subject, nowMs(), {}).first;
     bringToFront(window);
     const RECT client = clientRectOnScreen(window);
     const POINT button{client.left + RainButtonCentre.x * dpi / 96, client.top + RainButtonCentre.y * dpi / 96};
@@ -190,54 +329,61 @@ std::vector<double> measureClicks(const Subject& subject, const fs::path& folder
     return times;
 }
 
-// The pixel the window shows at a point of its client area. Reading single pixels keeps each
-// look short, so that the moment of painting is seen to within a fraction of a millisecond.
-std::uint32_t shownAt(HWND window, POINT point)
-{
-    return capture(window, {point.x, point.y, point.x + 1, point.y + 1}).at(0, 0);
-}
-
-bool closeTo(std::uint32_t shown, std::uint32_t expected)
-{
-    for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 3)
-            return false;
-    return true;
-}
-
-// Sample points of the background away from every control, at 96 dpi: painted once they all show it.
+// Sample points of the background away from every control, at 96 dpi.
 constexpr POINT BackgroundSamples[] = {{40, 20}, {253, 60}, {30, 100}, {480, 110}, {200, 545}, {8, 300}};
 
 POINT atDensity(POINT at96, int dpi) { return {at96.x * dpi / 96, at96.y * dpi / 96}; }
 
-bool showsBackground(HWND window, const Picture& background, int dpi)
+std::span<const std::uint8_t> launcherResource(HMODULE module, int id)
 {
-    return std::all_of(std::begin(BackgroundSamples), std::end(BackgroundSamples), [&](POINT sample) {
-        const POINT point = atDensity(sample, dpi);
-        return closeTo(shownAt(window, point), background.at(point.x, point.y));
-    });
+    const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));
+    if (!found) throw std::runtime_error("no such picture in the launcher");
+    return {static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, found))), ::SizeofResource(module, found)};
 }
 
-bool showsFloorGround(HWND window, int dpi)
-{
-    return std::all_of(std::begin(BackgroundSamples), std::end(BackgroundSamples),
-                       [&](POINT sample) { return shownAt(window, atDensity(sample, dpi)) == FloorGround; });
-}
+POINT centreOf(const RECT& area) { return {(area.left + area.right) / 2, (area.top + area.bottom) / 2}; }
 
-// The background as the launcher shows it at the density: at 96 dpi the picture drawn for it, at
-// any other derived from the one drawn at twice the size on the window's pixels.
-Picture backgroundAt(int dpi)
+// What the launcher's window shows once drawn at a density: each control's picture at its centre
+// (the controls are drawn after the window), the artwork beneath the label beside its text, and the
+// background between the controls, each as our decoder derives it.
+std::vector<ExpectedPixel> launcherDrawnAt(int dpi)
 {
-    if (dpi == 96) return launcherPicture(NIMBORA_PICTURE_BACKGROUND);
     const UniqueModule module{::LoadLibraryExW(launcherPath().c_str(), nullptr,
                                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
-    const HRSRC found = ::FindResourceW(module.get(), MAKEINTRESOURCEW(NIMBORA_PICTURE_BACKGROUND_2X), MAKEINTRESOURCEW(10));
-    const auto* bytes = static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module.get(), found)));
-    const int width = (506 * dpi + 95) / 96;
-    const int height = (578 * dpi + 95) / 96;
+    if (!module) throw std::runtime_error("cannot open the launcher's resources");
     Win32Platform platform{L"bench"};
-    return platform.decodePicture({bytes, ::SizeofResource(module.get(), found)},
-                                  {width, height, {0, 2 * 96, dpi}, {0, 2 * 96, dpi}});
+    const auto pictureAt = [&](const PictureLayout& layout) {
+        return platform.decodePicture(launcherResource(module.get(), dpi == 96 ? layout.resource : layout.resourceAtTwice),
+                                      samplingAt(layout, dpi));
+    };
+    std::vector<ExpectedPixel> drawn;
+    for (const ControlLayout& control : Form1Controls) {
+        if (control.kind != ControlKind::PushButton) continue;
+        const RECT area = controlRect(control, dpi);
+        const Picture picture = pictureAt(pictureOf(control.picture));
+        const POINT at{area.left + (area.right - area.left - picture.width) / 2,
+                       area.top + (area.bottom - area.top - picture.height) / 2};
+        const POINT centre = centreOf(area);
+        drawn.push_back({centre, picture.at(centre.x - at.x, centre.y - at.y)});
+    }
+    const Picture background = pictureAt(pictureOf(Form1Layout.picture));
+    const RECT label = controlRect(controlNamed(L"Label1"), dpi);
+    for (const POINT point : {POINT{label.left + 1, label.top}, POINT{label.left + 1, label.bottom - 1}})
+        drawn.push_back({point, background.at(point.x, point.y)});
+    for (const POINT sample : BackgroundSamples) {
+        const POINT point = atDensity(sample, dpi);
+        drawn.push_back({point, background.at(point.x, point.y)});
+    }
+    return drawn;
+}
+
+// The floor's window, drawn: its colour at the same points, but for those inside `button`.
+std::vector<ExpectedPixel> floorDrawnAt(const std::vector<ExpectedPixel>& launcher, const RECT& button = {})
+{
+    std::vector<ExpectedPixel> drawn;
+    for (const ExpectedPixel& pixel : launcher)
+        if (!::PtInRect(&button, pixel.at)) drawn.push_back({pixel.at, FloorGround});
+    return drawn;
 }
 
 // The density that programs started from now on see, in this prefix's registry.
@@ -293,13 +439,12 @@ std::string spread(const Spread& values, const char* number = "%.1f")
     return format(pattern.c_str(), values.median, values.low, values.high);
 }
 
-struct DensityTargets {
-    int dpi;
-    double startUpRatio;  // at most this times the floor's start-up
-    double memoryMiB;     // at most this much more than the floor's peak memory
-};
-
-constexpr double ClickRatio = 1.10;  // click to game, at most this times the floor's
+// The targets, the same at every density, against the lean floor.
+constexpr int Densities[] = {96, 120, 144, 192};
+constexpr double StartUpRatio = 1.25;  // the whole window, at most this times the lean floor's start-up
+constexpr double MemoryMiB = 2.0;      // peak memory at most this much more than the lean floor's
+constexpr double ShownToDrawnMs = 16;  // one frame at 60 Hz
+constexpr double ClickRatio = 1.10;    // click to game, at most this times the floor's
 
 // Where start-up goes: the median moment each stage ended, after the program was started, and
 // how long the stage took, for the launcher's timing build and for the floor where it has the stage.
@@ -328,8 +473,10 @@ std::vector<StageRow> whereStartUpGoes(const std::vector<StartUp>& ours, const s
         {"screen's density and work area", stamp(stamps::ScreenRead)},
         {"window and controls made", stamp(stamps::WindowCreated)},
         {"window shown", stamp(stamps::Shown)},
-        {"first paint (pictures decoded)", [](const StartUp& run) { return firstPaintFinished(run.stamps); }},
-        {"on the screen (seen)", [](const StartUp& run) { return run.milliseconds; }},
+        {"every part drawn (its own stamps)", [](const StartUp& run) { return firstPaintFinished(run.stamps); }},
+        {"seen: window on the screen", [](const StartUp& run) { return run.seen.shown; }},
+        {"seen: whole window drawn", [](const StartUp& run) { return run.seen.drawn; }},
+        {"seen: input taken", [](const StartUp& run) { return run.seen.inputTaken; }},
     };
     // Each run's moments, and how long each stage took after the one before it that was noted.
     const auto medians = [&](const std::vector<StartUp>& runs, std::size_t stage) -> std::pair<double, double> {
@@ -360,69 +507,95 @@ struct Measured {
     std::vector<StageRow> stages;
 };
 
+struct Programs {
+    fs::path other;  // another build of the launcher, measured beside this one; empty: none
+    int runs;
+    int onlyDpi = 0;  // one density only; 0: every one
+};
+
 // Start-up, click to game and memory on a screen of the given density, and where start-up goes.
-Measured measureAt(const DensityTargets& targets, const fs::path& game)
+Measured measureAt(int dpi, const fs::path& game, const Programs& programs)
 {
-    const int dpi = targets.dpi;
     if (!setScreenDensity(dpi)) throw std::runtime_error("cannot set the screen's density");
-    const Picture background = backgroundAt(dpi);
-    const Subject launcher{launcherPath(), L"", L"NimboraForm1",
-                           [&](HWND window) { return showsBackground(window, background, dpi); }};
-    const Subject timedLauncher{programFolder() / L"Nimbora 11 demo (timing).exe", L"", L"NimboraForm1",
-                                [&](HWND window) { return showsBackground(window, background, dpi); }};
-    const Subject emptyWindow{programFolder() / L"bench-floor.exe", L"", L"NimboraFloor",
-                              [&](HWND window) { return showsFloorGround(window, dpi); }};
-    const Subject plainLauncher{programFolder() / L"bench-floor.exe", L"launch", L"NimboraFloor",
-                                [&](HWND window) { return showsFloorGround(window, dpi); }};
+    const std::vector<ExpectedPixel> launcherDrawn = launcherDrawnAt(dpi);
+    const std::vector<ExpectedPixel> floorDrawn = floorDrawnAt(launcherDrawn);
+    // The click floor's one button lies where Rain's does.
+    const std::vector<ExpectedPixel> clickFloorDrawn = floorDrawnAt(launcherDrawn, controlRect(controlNamed(L"Command3"), dpi));
+    const Subject launcher{launcherPath(), L"", L"NimboraForm1", &launcherDrawn};
+    const Subject otherLauncher{programs.other, L"", L"NimboraForm1", &launcherDrawn};
+    const Subject timedLauncher{programFolder() / L"Nimbora 11 demo (timing).exe", L"", L"NimboraForm1", &launcherDrawn};
+    const Subject emptyWindow{programFolder() / L"bench-floor.exe", L"", L"NimboraFloor", &floorDrawn};
+    const Subject leanWindow{programFolder() / L"bench-floor.exe", L"lean", L"NimboraFloor", &floorDrawn};
+    const Subject plainLauncher{programFolder() / L"bench-floor.exe", L"launch", L"NimboraFloor", &clickFloorDrawn};
 
     std::printf("%d dpi: measuring start-up and memory, %d warm-up and %d measured runs each...\n", dpi, WarmUpRuns,
-                MeasuredRuns);
-    std::vector<double> ourStartUp, floorStartUp, ourMemory, floorMemory;
+                programs.runs);
+    std::vector<double> ourStartUp, otherStartUp, leanStartUp, floorStartUp, ourMemory, leanMemory, floorMemory,
+        shownToDrawn, otherShownToDrawn;
     std::vector<StartUp> floorRuns, timedRuns;
-    for (int run = 0; run < WarmUpRuns + MeasuredRuns; ++run) {
-        const StartUp floor = measureStartUp(emptyWindow, game);
+    for (int run = 0; run < WarmUpRuns + programs.runs; ++run) {
+        const StartUp lean = measureStartUp(leanWindow, game);
         const StartUp ours = measureStartUp(launcher, game);
+        const StartUp floor = measureStartUp(emptyWindow, game);
         const StartUp timed = measureStartUp(timedLauncher, game);
+        const StartUp other = programs.other.empty() ? StartUp{} : measureStartUp(otherLauncher, game);
         if (run < WarmUpRuns) continue;
-        floorStartUp.push_back(floor.milliseconds);
-        ourStartUp.push_back(ours.milliseconds);
+        leanStartUp.push_back(lean.seen.inputTaken);
+        floorStartUp.push_back(floor.seen.inputTaken);
+        ourStartUp.push_back(ours.seen.inputTaken);
+        otherStartUp.push_back(other.seen.inputTaken);
+        shownToDrawn.push_back(ours.seen.drawn - ours.seen.shown);
+        otherShownToDrawn.push_back(other.seen.drawn - other.seen.shown);
+        leanMemory.push_back(lean.peakMiB);
         floorMemory.push_back(floor.peakMiB);
         ourMemory.push_back(ours.peakMiB);
-        floorRuns.push_back(floor);
+        floorRuns.push_back(lean);
         timedRuns.push_back(timed);
     }
 
     std::printf("%d dpi: measuring click to game...\n", dpi);
     std::vector<double> ourClicks, floorClicks;
     for (int round = 0; round < 3; ++round) {  // alternate, a few clicks at a time
-        const auto floor = measureClicks(plainLauncher, game, WarmUpRuns + MeasuredRuns / 3, dpi);
-        const auto ours = measureClicks(launcher, game, WarmUpRuns + MeasuredRuns / 3, dpi);
+        const auto floor = measureClicks(plainLauncher, game, WarmUpRuns + programs.runs / 3, dpi);
+        const auto ours = measureClicks(launcher, game, WarmUpRuns + programs.runs / 3, dpi);
         floorClicks.insert(floorClicks.end(), floor.begin() + WarmUpRuns, floor.end());
         ourClicks.insert(ourClicks.end(), ours.begin() + WarmUpRuns, ours.end());
     }
 
-    // Each run of ours is measured right after one of the floor's; the median of those paired
+    // Each run of ours is measured right beside one of each floor's; the median of those paired
     // ratios holds better than a ratio of medians when the machine's speed drifts.
-    const double startUpRatio = medianRatio(ourStartUp, floorStartUp);
+    const double startUpRatio = medianRatio(ourStartUp, leanStartUp);
     const double clickRatio = medianRatio(ourClicks, floorClicks);
-    const Spread memory = spreadOf(ourMemory), memoryFloor = spreadOf(floorMemory);
+    const Spread memory = spreadOf(ourMemory), memoryLean = spreadOf(leanMemory), memoryFloor = spreadOf(floorMemory);
+    const Spread drawing = spreadOf(shownToDrawn);
     const std::string at = " at " + std::to_string(dpi);
-    return {
-        {
-            {"start-up (ms)" + at, spread(spreadOf(ourStartUp)), spread(spreadOf(floorStartUp)),
-             format("x %.2f", startUpRatio), format("<= x %.2f", targets.startUpRatio), startUpRatio <= targets.startUpRatio},
-            {"click to game (ms)" + at, spread(spreadOf(ourClicks)), spread(spreadOf(floorClicks)), format("x %.2f", clickRatio),
-             format("<= x %.2f", ClickRatio), clickRatio <= ClickRatio},
-            {"peak memory (MiB)" + at, spread(memory, "%.2f"), spread(memoryFloor, "%.2f"),
-             format("+ %.2f", memory.median - memoryFloor.median), format("<= + %.1f", targets.memoryMiB),
-             memory.median - memoryFloor.median <= targets.memoryMiB},
-        },
-        whereStartUpGoes(timedRuns, floorRuns),
+    std::vector<Row> rows{
+        {"whole window (ms)" + at, spread(spreadOf(ourStartUp)), spread(spreadOf(leanStartUp)),
+         format("x %.2f", startUpRatio), format("<= x %.2f", StartUpRatio), startUpRatio <= StartUpRatio},
+        {"  beside the IME floor", spread(spreadOf(ourStartUp)), spread(spreadOf(floorStartUp)),
+         format("x %.2f", medianRatio(ourStartUp, floorStartUp)), "shown", true},
+        {"shown to drawn (ms)" + at, spread(drawing), "-", "-", format("<= %.0f", ShownToDrawnMs),
+         drawing.median <= ShownToDrawnMs},
+        {"click to game (ms)" + at, spread(spreadOf(ourClicks)), spread(spreadOf(floorClicks)), format("x %.2f", clickRatio),
+         format("<= x %.2f", ClickRatio), clickRatio <= ClickRatio},
+        {"peak memory (MiB)" + at, spread(memory, "%.2f"), spread(memoryLean, "%.2f"),
+         format("+ %.2f", memory.median - memoryLean.median), format("<= + %.1f", MemoryMiB),
+         memory.median - memoryLean.median <= MemoryMiB},
+        {"  beside the IME floor", spread(memory, "%.2f"), spread(memoryFloor, "%.2f"),
+         format("+ %.2f", memory.median - memoryFloor.median), "shown", true},
     };
+    if (!programs.other.empty()) {
+        rows.push_back({"  other build: whole", spread(spreadOf(otherStartUp)), spread(spreadOf(leanStartUp)),
+                        format("x %.2f", medianRatio(otherStartUp, leanStartUp)), "shown", true});
+        rows.push_back({"  other: beside IME floor", spread(spreadOf(otherStartUp)), spread(spreadOf(floorStartUp)),
+                        format("x %.2f", medianRatio(otherStartUp, floorStartUp)), "shown", true});
+        rows.push_back({"  other build: shown-drawn", spread(spreadOf(otherShownToDrawn)), "-", "-", "shown", true});
+    }
+    return {rows, whereStartUpGoes(timedRuns, floorRuns)};
 }
 
 // `product`: the program whose size counts, which may be another build than the one that runs.
-int run(const fs::path& product)
+int run(const fs::path& product, const Programs& programs)
 {
     const TemporaryFolder game{L"nimbora-bench"};
     makeGameFolder(game.path());
@@ -430,11 +603,11 @@ int run(const fs::path& product)
     std::vector<Row> rows;
     std::vector<std::pair<int, std::vector<StageRow>>> stages;
     const ScreenDensityRestored restored;
-    for (const DensityTargets& targets :
-         {DensityTargets{96, 1.08, 2.2}, DensityTargets{144, 1.15, 5.0}, DensityTargets{192, 1.20, 8.0}}) {
-        const auto measured = measureAt(targets, game.path());
+    for (const int dpi : Densities) {
+        if (programs.onlyDpi && dpi != programs.onlyDpi) continue;
+        const auto measured = measureAt(dpi, game.path(), programs);
         rows.insert(rows.end(), measured.rows.begin(), measured.rows.end());
-        stages.emplace_back(targets.dpi, measured.stages);
+        stages.emplace_back(dpi, measured.stages);
     }
     const double exeMiB = static_cast<double>(fs::file_size(product)) / (1024.0 * 1024.0);
     const double picturesKiB = static_cast<double>(embeddedPictureBytes(product)) / 1024.0;
@@ -443,7 +616,9 @@ int run(const fs::path& product)
 
     std::printf("\n%-26s %-24s %-24s %-12s %-10s %s\n", "figure", "ours: median (p10-p90)", "floor", "ratio",
                 "target", "result");
-    std::printf("(ratios are medians of the ratios of runs measured one after the other)\n");
+    std::printf("(the floor: the empty window without the input method, unless said; whole window: from the process's\n"
+                "start until the screen shows every control's picture and it takes input; ratios are medians of the\n"
+                "ratios of runs measured one after the other)\n");
     bool allMet = true;
     for (const Row& row : rows) {
         std::printf("%-26s %-24s %-24s %-12s %-10s %s\n", row.figure.c_str(), row.ours.c_str(), row.floor.c_str(),
@@ -452,7 +627,7 @@ int run(const fs::path& product)
     }
 
     std::printf("\nwhere start-up goes: medians in ms, at = after the process was started, took = since the stage before\n");
-    std::printf("(the launcher's timing build, measured beside the runs above)\n");
+    std::printf("(the launcher's timing build, measured beside the runs above; the floor without the input method)\n");
     for (const auto& [dpi, rowsAtDensity] : stages) {
         std::printf("%-34s %10s %10s %10s %10s\n", (std::to_string(dpi) + " dpi").c_str(), "ours at", "took", "floor at", "took");
         for (const StageRow& row : rowsAtDensity)
@@ -468,7 +643,16 @@ int run(const fs::path& product)
 int main(int argc, char** argv)
 {
     try {
-        return nimbora::bench::run(argc > 1 ? std::filesystem::path(argv[1]) : nimbora::test::launcherPath());
+        nimbora::bench::Programs programs{{}, nimbora::bench::DefaultMeasuredRuns};
+        std::filesystem::path product = nimbora::test::launcherPath();
+        for (int i = 1; i < argc; ++i) {
+            const std::string argument = argv[i];
+            if (argument == "--runs" && i + 1 < argc) programs.runs = std::max(3, std::atoi(argv[++i]));
+            else if (argument == "--beside" && i + 1 < argc) programs.other = argv[++i];
+            else if (argument == "--dpi" && i + 1 < argc) programs.onlyDpi = std::atoi(argv[++i]);
+            else product = argument;
+        }
+        return nimbora::bench::run(product, programs);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark failed: %s\n", error.what());
         return 2;

@@ -5,15 +5,17 @@
 //     bench-decoder [--runs N] [a folder of .jpg files, or .jpg files]...
 //
 // Each figure is the median of N runs (21 by default), with the 10th and 90th percentiles beside
-// it; a run decodes every picture of a set as often as fills about 50 ms. The sets, and the two
-// ways of decoding (into a Picture, and row by row to a receiver that only looks at the rows),
-// take turns within each run, so that a busy machine slows them alike. Not part of the tests.
+// it; a run decodes every picture of a set as often as fills about 50 ms. The sets, and the three
+// ways of decoding (into a Picture, row by row to a receiver that only looks at the rows, and row
+// by row through the derivation of a smaller picture, as for 144 dpi), take turns within each run,
+// so that a busy machine slows them alike. Not part of the tests.
 //
 // Into a Picture includes getting the memory for a new picture, as the launcher does; where first
 // touching fresh memory is slow (on the virtual machines we build on, several milliseconds per MiB,
 // also natively), that takes longer than decoding. Row by row is the decoder's own work.
 
 #include "platform/BaselineJpegDecoder.h"
+#include "platform/PictureScaling.h"
 #include "platform/PlatformError.h"
 #include "bench/Spread.h"
 #include "tests/support/Files.h"
@@ -42,7 +44,8 @@ struct PictureSet {
     std::vector<Bytes> pictures;
     long long pixels = 0;  // in all of its pictures
     int passes = 1;        // decodes of every picture per run
-    std::vector<double> toPicture, toRows;  // megapixels per second, one per run
+    std::vector<std::pair<int, int>> sizes;  // of its pictures
+    std::vector<double> toPicture, toRows, derived;  // megapixels per second (of the original), one per run
 };
 
 // The source folder: the build folder lies somewhere inside it.
@@ -79,6 +82,7 @@ PictureSet loadSet(std::string name, const std::vector<fs::path>& files)
         set.pictures.push_back(readPicture(file));
         const Picture picture = decodeBaselineJpeg(set.pictures.back());
         set.pixels += static_cast<long long>(picture.width) * picture.height;
+        set.sizes.emplace_back(picture.width, picture.height);
     }
     if (set.pictures.empty()) throw std::runtime_error("no pictures for " + set.name);
     return set;
@@ -99,16 +103,29 @@ private:
     std::uint32_t sum_ = 0;
 };
 
-enum class Way { ToPicture, ToRows };
+enum class Way { ToPicture, ToRows, Derived };
+
+// A picture drawn at twice the size as the launcher shows it at 144 dpi: three quarters of its
+// 96-dpi size, each new pixel the average of the one and a third original pixels it covers.
+Resampling derivedAt144(int width, int height)
+{
+    return {(width * 3 + 7) / 8, (height * 3 + 7) / 8, {0, 2 * 96, 144}, {0, 2 * 96, 144}};
+}
 
 double secondsFor(const PictureSet& set, int passes, Way way)
 {
     const auto start = Clock::now();
     std::uint32_t seen = 0;
     for (int pass = 0; pass < passes; ++pass) {
-        for (const Bytes& jpeg : set.pictures) {
+        for (std::size_t index = 0; index < set.pictures.size(); ++index) {
+            const Bytes& jpeg = set.pictures[index];
             if (way == Way::ToPicture) {
                 seen += decodeBaselineJpeg(jpeg).pixels[0];
+            } else if (way == Way::Derived) {
+                RowChecksum rows;
+                ScaledRows derived{derivedAt144(set.sizes[index].first, set.sizes[index].second), rows};
+                decodeBaselineJpeg(jpeg, derived);
+                seen += rows.sum();
             } else {
                 RowChecksum rows;
                 decodeBaselineJpeg(jpeg, rows);
@@ -143,21 +160,26 @@ int run(int runs, const std::vector<fs::path>& secondSet)
             const double megapixels = static_cast<double>(set.pixels) * set.passes / 1e6;
             set.toPicture.push_back(megapixels / secondsFor(set, set.passes, Way::ToPicture));
             set.toRows.push_back(megapixels / secondsFor(set, set.passes, Way::ToRows));
+            set.derived.push_back(megapixels / secondsFor(set, set.passes, Way::Derived));
         }
     }
 
-    std::printf("%-16s %8s %10s %6s   %-26s %-26s\n", "pictures", "count", "pixels", "runs", "into a Picture: MP/s",
-                "row by row: MP/s");
-    std::printf("%-16s %8s %10s %6s   %-26s %-26s\n", "", "", "", "", "median (p10-p90)", "median (p10-p90)");
+    std::printf("%-16s %8s %10s %6s   %-26s %-26s %-26s\n", "pictures", "count", "pixels", "runs",
+                "into a Picture: MP/s", "row by row: MP/s", "derived for 144 dpi: MP/s");
+    std::printf("%-16s %8s %10s %6s   %-26s %-26s %-26s\n", "", "", "", "", "median (p10-p90)", "median (p10-p90)",
+                "median (p10-p90)");
     for (const PictureSet& set : sets) {
         const Spread picture = spreadOf(set.toPicture);
         const Spread rows = spreadOf(set.toRows);
         char pictureText[64];
         char rowsText[64];
+        char derivedText[64];
+        const Spread derived = spreadOf(set.derived);
         std::snprintf(pictureText, sizeof pictureText, "%.1f (%.1f-%.1f)", picture.median, picture.low, picture.high);
         std::snprintf(rowsText, sizeof rowsText, "%.1f (%.1f-%.1f)", rows.median, rows.low, rows.high);
-        std::printf("%-16s %8d %10.0f %6d   %-26s %-26s\n", set.name.c_str(), static_cast<int>(set.pictures.size()),
-                    static_cast<double>(set.pixels), runs, pictureText, rowsText);
+        std::snprintf(derivedText, sizeof derivedText, "%.1f (%.1f-%.1f)", derived.median, derived.low, derived.high);
+        std::printf("%-16s %8d %10.0f %6d   %-26s %-26s %-26s\n", set.name.c_str(), static_cast<int>(set.pictures.size()),
+                    static_cast<double>(set.pixels), runs, pictureText, rowsText, derivedText);
     }
     return 0;
 }

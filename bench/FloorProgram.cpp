@@ -1,7 +1,8 @@
 // The floors the launcher is measured against. Without arguments: an empty window of the
 // launcher's client size at the screen's density, frame and place, and nothing else (the start-up
 // and memory floor). It notes the same stages of its start-up as the launcher's timing build.
-// With "launch": the same window with one plain button where the Rain button is, which copies
+// With "lean": the same, leaving out the input method before any window is made, as a program that
+// takes no text may (the launcher does). With "launch": the same window with one plain button where the Rain button is, which copies
 // "rain.weather" over "rna.ini" and starts "fifa.exe" with the plainest calls (the click floor).
 
 #include "platform/UniqueHandle.h"
@@ -67,11 +68,21 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+// As the launcher does it, for every thread of the process.
+void leaveOutTheInputMethod()
+{
+    using ImmDisableImeFunction = BOOL(WINAPI*)(DWORD);
+    const HMODULE imm = ::GetModuleHandleW(L"imm32.dll");
+    const auto found = imm ? ::GetProcAddress(imm, "ImmDisableIME") : nullptr;
+    if (found) reinterpret_cast<ImmDisableImeFunction>(reinterpret_cast<void (*)()>(found))(static_cast<DWORD>(-1));
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showCommand)
 {
     nimbora::stamps::note(nimbora::stamps::Entered);
+    if (std::wstring_view{arguments} == L"lean") leaveOutTheInputMethod();
     const nimbora::UniqueHandle<nimbora::GdiObjectTraits<HBRUSH>> ground{::CreateSolidBrush(Ground)};
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;

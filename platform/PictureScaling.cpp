@@ -3,6 +3,7 @@
 #include "platform/SystemError.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace nimbora {
 namespace {
@@ -18,20 +19,33 @@ constexpr long long MaxLength = 1 << 20;
 constexpr std::uint64_t MaxNarrowArea = 0xFFFFFFFFu / 256;
 
 // The average of a channel over an area: (sum + area / 2) / area, rounded down, as whole numbers.
-// Dividing 64-bit numbers costs tens of cycles each, three times a pixel; multiplying by the
-// inverse of the area is exact too, for areas up to 2^24: the product is then within 2^-43 of the
-// quotient, which is at most 256, while a quotient that is not whole lies at least 1/area, more
-// than 2^-40, below the next whole number. Adding 2^-40 before rounding down gives the whole
-// quotient where the product falls a hair short of it.
-constexpr std::uint64_t MaxInverseArea = std::uint64_t{1} << 24;
-constexpr double InverseMargin = 0x1p-40;
+// Dividing costs tens of cycles, three times a pixel, and turning a floating-point quotient into a
+// whole number costs as much again where the processor's floating point is the x87's (each
+// conversion changes its rounding mode and back). Where the sums are narrow, the quotient comes from
+// a multiplication by the area's reciprocal instead, whole numbers throughout: with
+// reciprocal = 2^32 / area rounded down, (numerator * reciprocal) / 2^32 falls short of the quotient
+// by less than numerator / 2^32 < 1, so it is the quotient or one below it, and one comparison says
+// which. The numerator, at most 255.5 times the area, stays below 2^32.
+using NarrowArea = ScaledRows::NarrowArea;
 
-template <typename Sum>
-std::uint32_t averageOf(Sum sum, std::uint64_t area, double inverseArea)
+NarrowArea narrowArea(std::uint32_t area)
 {
-    const std::uint64_t numerator = static_cast<std::uint64_t>(sum) + area / 2;
-    if (area > MaxInverseArea) return static_cast<std::uint32_t>(numerator / area);
-    return static_cast<std::uint32_t>(static_cast<double>(numerator) * inverseArea + InverseMargin);
+    // An area of 1 has a reciprocal of 2^32, one more than fits: one less falls short by less than
+    // numerator / 2^32 all the same.
+    return {area, area == 1 ? 0xFFFFFFFFu : static_cast<std::uint32_t>((std::uint64_t{1} << 32) / area)};
+}
+
+std::uint32_t averageOf(std::uint32_t sum, NarrowArea area)
+{
+    const std::uint32_t numerator = sum + area.area / 2;
+    std::uint32_t quotient = static_cast<std::uint32_t>((std::uint64_t{numerator} * area.reciprocal) >> 32);
+    if ((quotient + 1) * area.area <= numerator) ++quotient;
+    return quotient;
+}
+
+std::uint32_t averageOf(std::uint64_t sum, std::uint64_t area)
+{
+    return static_cast<std::uint32_t>((sum + area / 2) / area);
 }
 
 } // namespace
@@ -60,7 +74,6 @@ ScaledRows::Covers ScaledRows::coversAlong(int originalLength, int newLength, co
             total = 1;
         }
         result.total.push_back(total);
-        result.inverse.push_back(1.0 / static_cast<double>(total));
     }
     result.first.push_back(static_cast<int>(result.covers.size()));
     return result;
@@ -96,6 +109,7 @@ void ScaledRows::begin(int width, int height)
         return;
     }
     copiedColumn_ = copiedRow_ = -1;
+    narrowAreasRowTotal_ = 0;
 
     columns_ = coversAlong(width, resampling_.width, resampling_.across);
     rowCovers_ = coversAlong(height, resampling_.height, resampling_.down);
@@ -246,16 +260,19 @@ void ScaledRows::finishRowsUpTo(int originalRow, std::vector<Sum>& pending)
         if (rowCovers_.covers[static_cast<std::size_t>(lastCover)].pixel > originalRow) return;
         Sum* const rowSums = pending.data() + static_cast<std::size_t>(nextNewRow_ % ringRows_) * rowValues;
         const std::uint64_t rowTotal = rowCovers_.total[static_cast<std::size_t>(nextNewRow_)];
-        const double rowInverse = rowCovers_.inverse[static_cast<std::size_t>(nextNewRow_)];
+        if constexpr (std::is_same_v<Sum, std::uint32_t>) noteNarrowAreas(static_cast<std::uint32_t>(rowTotal));
         findColumnsInUse(nextNewRow_, nextNewRow_ + 1);
         for (const ColumnRun& run : columnRuns_) {
             const Sum* sums = rowSums + static_cast<std::size_t>(run.left) * 3;
             for (int column = run.left; column < run.right; ++column, sums += 3) {
-                const std::uint64_t area = rowTotal * columns_.total[static_cast<std::size_t>(column)];
-                const double inverseArea = rowInverse * columns_.inverse[static_cast<std::size_t>(column)];
-                finished_[static_cast<std::size_t>(column)] = averageOf(sums[0], area, inverseArea) << 16 |
-                                                              averageOf(sums[1], area, inverseArea) << 8 |
-                                                              averageOf(sums[2], area, inverseArea);
+                std::uint32_t& pixel = finished_[static_cast<std::size_t>(column)];
+                if constexpr (std::is_same_v<Sum, std::uint32_t>) {
+                    const NarrowArea area = narrowAreas_[static_cast<std::size_t>(column)];
+                    pixel = averageOf(sums[0], area) << 16 | averageOf(sums[1], area) << 8 | averageOf(sums[2], area);
+                } else {
+                    const std::uint64_t area = rowTotal * columns_.total[static_cast<std::size_t>(column)];
+                    pixel = averageOf(sums[0], area) << 16 | averageOf(sums[1], area) << 8 | averageOf(sums[2], area);
+                }
             }
         }
         // The ring row is begun again for a later new row, which may use other columns.
@@ -263,6 +280,17 @@ void ScaledRows::finishRowsUpTo(int originalRow, std::vector<Sum>& pending)
         out_.rows(nextNewRow_, 1, finished_.data(), finished_.size());
         ++nextNewRow_;
     }
+}
+
+// The areas of the pixels of a new row, and their reciprocals: the rows' weights are mostly alike,
+// so these are worked out again only where a row's differs from the one before.
+void ScaledRows::noteNarrowAreas(std::uint32_t rowTotal)
+{
+    if (narrowAreasRowTotal_ == rowTotal) return;
+    narrowAreasRowTotal_ = rowTotal;
+    narrowAreas_.resize(columns_.total.size());
+    for (std::size_t column = 0; column < narrowAreas_.size(); ++column)
+        narrowAreas_[column] = narrowArea(rowTotal * static_cast<std::uint32_t>(columns_.total[column]));
 }
 
 bool ScaledRows::complete() const { return rowsSeen_ == originalHeight_ && nextNewRow_ == resampling_.height; }

@@ -28,6 +28,12 @@ public:
     // Whether every row of the original came, and so every new row went on.
     bool complete() const;
 
+    // The area a new pixel covers, where its sums are narrow, with what to multiply by to divide by it.
+    struct NarrowArea {
+        std::uint32_t area;
+        std::uint32_t reciprocal;
+    };
+
 private:
     // Along one axis: which original pixels each new pixel covers, and how much of each.
     struct Cover {
@@ -38,7 +44,6 @@ private:
         std::vector<Cover> covers;
         std::vector<int> first;        // the covers of new pixel i: first[i] up to first[i + 1]
         std::vector<std::uint64_t> total;  // the weights of new pixel i added up
-        std::vector<double> inverse;   // 1 / total, for dividing by it
     };
     static Covers coversAlong(int originalLength, int newLength, const Sampling& sampling);
     // Where each new pixel is exactly one original pixel, the first of them; -1 where not.
@@ -52,6 +57,7 @@ private:
     void addRow(int originalRow, const std::uint32_t* pixels, std::vector<Sum>& pending);
     template <typename Sum>
     void finishRowsUpTo(int originalRow, std::vector<Sum>& pending);
+    void noteNarrowAreas(std::uint32_t rowTotal);
 
     Resampling resampling_;
     PictureRowSink& out_;
@@ -72,6 +78,8 @@ private:
         std::uint32_t weight;
     };
     std::vector<RowShare> shares_;
+    std::vector<NarrowArea> narrowAreas_;  // of the pixels of a new row whose rows weigh this much:
+    std::uint32_t narrowAreasRowTotal_ = 0;
     std::vector<std::uint32_t> finished_;  // a new row on its way out
     int ringRows_ = 0;
     int nextNewRow_ = 0;  // the first new row not yet finished

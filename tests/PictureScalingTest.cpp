@@ -163,6 +163,83 @@ TEST(ScaledPicture, RowsOutOfOrderOrMissingAreRefused)
     EXPECT_THROW(ScaledPicture(Resampling{6, 6, {0, 0, 6}, {0, 8, 6}}), PlatformError) << "pixels of no width";
 }
 
+// The area average by its definition, plainly and slowly: each new pixel's channels summed over
+// every original pixel it covers, in two dimensions at once, each weighted by the area covered,
+// then divided by the area and rounded to the nearest whole number (halves up), in 64 bits.
+Picture plainAreaAverage(const Picture& original, const Resampling& resampling)
+{
+    // The part of new pixel i along one axis that lies on the original, in 1/unit parts of a pixel.
+    const auto span = [](const Sampling& along, long long i, int originalLength) {
+        return std::pair{std::max(along.first + i * along.step, 0LL),
+                         std::min(along.first + (i + 1) * along.step, originalLength * along.unit)};
+    };
+    const auto overlap = [](std::pair<long long, long long> part, long long pixel, long long unit) {
+        return std::max(0LL, std::min(part.second, (pixel + 1) * unit) - std::max(part.first, pixel * unit));
+    };
+    return pictureOf(resampling.width, resampling.height, [&](int x, int y) {
+        const auto across = span(resampling.across, x, original.width);
+        const auto down = span(resampling.down, y, original.height);
+        std::uint64_t sums[3]{}, area = 0;
+        for (int j = 0; j < original.height; ++j) {
+            for (int i = 0; i < original.width; ++i) {
+                const auto weight = static_cast<std::uint64_t>(overlap(across, i, resampling.across.unit) *
+                                                               overlap(down, j, resampling.down.unit));
+                if (weight == 0) continue;
+                area += weight;
+                for (int c = 0; c < 3; ++c) sums[c] += weight * channel(original.at(i, j), 16 - 8 * c);
+            }
+        }
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((sums[c] + area / 2) / area) << (16 - 8 * c);
+        return pixel;
+    });
+}
+
+// Pictures drawn at twice the size shown at the densities between 96 and 192 dpi, as the launcher
+// derives them ({0, 2 * 96, dpi}: the whole picture; a first pixel further on: a button's face),
+// odd sizes among them; and areas too large for the narrow sums.
+struct DerivedCase {
+    const char* name;
+    int width, height;  // the original's
+    Resampling resampling;
+};
+
+const DerivedCase kDerivedCases[] = {
+    {"At120", 94, 54, {59, 34, {0, 192, 120}, {0, 192, 120}}},
+    {"At144OddSizes", 97, 61, {37, 23, {0, 192, 144}, {0, 192, 144}}},
+    {"At144ButtonFace", 97, 61, {71, 44, {2 * (5 * 96 - 3 * 144), 192, 144}, {2 * (3 * 96 - 2 * 144), 192, 144}}},
+    {"At168", 63, 41, {55, 36, {0, 192, 168}, {0, 192, 168}}},
+    {"At125PercentOfAnOddPicture", 101, 57, {63, 36, {0, 192, 120}, {0, 192, 120}}},
+    {"At216", 40, 30, {45, 34, {0, 192, 216}, {0, 192, 216}}},
+    {"ReachingPastTheEdges", 31, 19, {24, 15, {-70, 192, 144}, {-50, 192, 144}}},
+    {"AreasBeyondNarrowSums", 23, 17, {22, 16, {1, 10007, 10007}, {3, 10007, 9973}}},
+    {"ShrunkToAFewPixels", 300, 200, {7, 5, {0, 300, 7}, {0, 200, 5}}},
+};
+
+void PrintTo(const DerivedCase& tested, std::ostream* out) { *out << tested.name; }
+
+class DerivedPicture : public ::testing::TestWithParam<DerivedCase> {};
+
+TEST_P(DerivedPicture, IsThePlainAreaAverageOfTheOriginal)
+{
+    const DerivedCase& tested = GetParam();
+    // Noise, and pictures at the ends of the scale, where a quotient one off shows first.
+    for (const Picture& original : {noise(tested.width, tested.height, 7),
+                                    pictureOf(tested.width, tested.height, [](int, int) { return 0xFFFFFFu; }),
+                                    pictureOf(tested.width, tested.height, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0xFEFF01u; })}) {
+        const Picture derived = resampled(original, tested.resampling, 5);
+        const Picture expected = plainAreaAverage(original, tested.resampling);
+        ASSERT_EQ(derived.width, expected.width);
+        ASSERT_EQ(derived.height, expected.height);
+        int differing = 0;
+        for (std::size_t i = 0; i < expected.pixels.size(); ++i) differing += derived.pixels[i] != expected.pixels[i];
+        EXPECT_EQ(differing, 0) << "of " << expected.pixels.size() << " pixels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DerivedPicture, ::testing::ValuesIn(kDerivedCases),
+                         [](const auto& tested) { return std::string{tested.param.name}; });
+
 // The decoder hands its rows over as it completes them: what is derived that way is what would be
 // derived from the whole picture.
 TEST(ScaledPicture, FedByTheDecoderItDerivesWhatTheWholePictureGives)
