@@ -113,11 +113,14 @@ DriveKind driveKindOf(std::wstring_view folder, const std::function<UINT(const w
     }
 }
 
-RightsAnswers rightsAnswersFor(std::wstring_view folder)
+RightsAnswers rightsAnswersFor(std::wstring_view folder, const std::function<UINT(const wchar_t* root)>& driveTypeOf)
 {
     RightsAnswers answers;
-    answers.drive = driveKindOf(folder, ::GetDriveTypeW);
     answers.finalPath = finalPathReachedBy(folder);
+    // The drive the folder really lies on: a link or a junction on a fixed disk may lead to a share or
+    // a disc, where rights cannot help.
+    const std::wstring reached = withoutFinalPathPrefix(answers.finalPath);
+    answers.drive = driveKindOf(reached.empty() ? folder : std::wstring_view{reached}, driveTypeOf);
     answers.consentPromptsOn = consentPolicy(L"EnableLUA").value_or(0) != 0;
     answers.standardUserPrompt = consentPolicy(L"ConsentPromptBehaviorUser");
     HANDLE opened = nullptr;

@@ -17,11 +17,13 @@ namespace nimbora {
 // prompt, or the administrator's password for a user who is not one). Wine runs every program with
 // them and never asks; docs/windows-and-wine.md says what only Windows shows.
 
-// What Windows answers about this process's rights and the folder it would write in.
-RightsAnswers rightsAnswersFor(std::wstring_view folder);
-
 // The kind of drive the folder lies on, from what `driveTypeOf` (GetDriveTypeW) answers for its root.
 DriveKind driveKindOf(std::wstring_view folder, const std::function<UINT(const wchar_t* root)>& driveTypeOf);
+
+// What Windows answers about this process's rights and the folder it would write in; the kind of its
+// drive that of where it really lies (its final path), as `driveTypeOf` tells it.
+RightsAnswers rightsAnswersFor(std::wstring_view folder,
+                               const std::function<UINT(const wchar_t* root)>& driveTypeOf = ::GetDriveTypeW);
 
 // A folder or file as a process of another logon session reaches it (its final path), or the path
 // as it is where Windows gives none.

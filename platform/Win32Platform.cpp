@@ -63,7 +63,10 @@ std::uint32_t Win32Platform::startProgram(std::wstring_view program, int windowM
 
 std::uint32_t Win32Platform::startProgramThroughShell(std::wstring_view program, int windowMode)
 {
-    return startThroughShell(shell_, program, fullPathOf(program), workingFolder(), windowMode, owner_);
+    // From a command line, a prompt for the game comes up over the window made for the launcher's own,
+    // where there was one, as that did: one with no window in front shows as a flashing taskbar button.
+    const HWND owner = owner_ ? owner_ : madeForThePrompt_ ? madeForThePrompt_->window() : nullptr;
+    return startThroughShell(shell_, program, fullPathOf(program), workingFolder(), windowMode, owner);
 }
 
 std::wstring Win32Platform::workingFolder()

@@ -6,8 +6,12 @@
 #include "platform/Elevation.h"
 
 #include "tests/support/Files.h"
+#include "tests/support/XDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace nimbora::test {
 namespace {
@@ -108,6 +112,50 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"ADriveThatIsGone", L"X:\\Demo", DRIVE_NO_ROOT_DIR, DriveKind::Network},
                       DriveCase{"AShare", L"\\\\server\\games\\Demo", DRIVE_FIXED, DriveKind::Network}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
+
+// A folder of the prefix's drive C: as a Unix path under Z:, for a link made on the Unix side.
+fs::path onTheUnixSide(const fs::path& onDriveC)
+{
+    wchar_t prefix[4096] = {};
+    if (!::GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096)) throw std::runtime_error("no WINEPREFIX");
+    std::wstring path = L"Z:" + std::wstring{prefix} + L"\\drive_c" + onDriveC.wstring().substr(2);
+    std::ranges::replace(path, L'/', L'\\');
+    return path;
+}
+
+// A link or a junction on a fixed disk may lead to a share or a disc: the folder lies on the drive it
+// leads to. Here a Unix link on Z: into the prefix's drive C:, which Wine follows as Windows follows a
+// junction; what kind of drive C: is, faked.
+struct LinkedDriveCase {
+    const char* name;
+    UINT ledTo;  // GetDriveTypeW's answer for the root of the drive the link leads to
+    DriveKind kind;
+};
+
+class AFolderReachedThroughALink : public ::testing::TestWithParam<LinkedDriveCase> {};
+
+TEST_P(AFolderReachedThroughALink, LiesOnTheDriveItLeadsTo)
+{
+    const TemporaryFolder real;
+    ASSERT_EQ(real.path().wstring().substr(0, 3), L"C:\\");
+    const TemporaryFolder linkPlace{L"nimbora-link", L"Z:\\tmp"};
+    const fs::path link = linkPlace / L"game";
+    const xdisplay::SymbolicLink linked{onTheUnixSide(real.path()), link};
+    ASSERT_TRUE(fs::is_directory(link)) << "no link was made";
+    const UINT ledTo = GetParam().ledTo;
+    const auto driveType = [ledTo](const wchar_t* root) {
+        return std::wstring_view{root} == L"C:\\" ? ledTo : UINT{DRIVE_FIXED};
+    };
+    const RightsAnswers answers = rightsAnswersFor(link.wstring(), driveType);
+    ASSERT_TRUE(withoutFinalPathPrefix(answers.finalPath).starts_with(L"C:\\")) << "the link was not followed";
+    EXPECT_EQ(answers.drive, GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, AFolderReachedThroughALink,
+                         ::testing::Values(LinkedDriveCase{"ToACdOrDvd", DRIVE_CDROM, DriveKind::ReadOnlyDisc},
+                                           LinkedDriveCase{"ToAMappedShare", DRIVE_REMOTE, DriveKind::Network},
+                                           LinkedDriveCase{"ToAFixedDisk", DRIVE_FIXED, DriveKind::Local}),
+                         [](const auto& testCase) { return std::string{testCase.param.name}; });
 
 TEST(WhatWindowsAnswersBeforeVista, NoOneIsAskedWhereThereIsNoSuchThingAsConsent)
 {

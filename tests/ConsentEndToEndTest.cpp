@@ -532,6 +532,7 @@ public:
     }
 
     HWND promptWindow = nullptr;  // once Windows is asked
+    bool gameAsksForRights = false;  // a game whose manifest asks for them: only the shell starts it
 
     std::wstring copyFile(std::wstring_view source, std::wstring_view destination) override
     {
@@ -546,6 +547,9 @@ public:
     std::uint32_t startProgram(std::wstring_view program, int) override
     {
         events_.push_back("start " + narrow(std::wstring{program}) + (promptWindowShows() ? " over it" : " without it"));
+        if (gameAsksForRights)
+            throw PlatformError{errors::ElevationRequired, Operation::StartProgram, std::wstring{program}, L"", {},
+                                L"Elevation required."};
         return 0;
     }
 
@@ -611,6 +615,24 @@ TEST_F(AskingForRights, FromACommandLineTheWindowMadeForThePromptStaysUntilTheGa
                                                 "let the launcher with rights to the front over it",
                                                 "start fifa.exe over it"}));
     EXPECT_FALSE(::IsWindow(promptWindow)) << "the window made for the prompt outlives the launch";
+}
+
+// A game that asks for rights itself is started through the shell, which asks Windows again: that
+// prompt too comes up over the window made for the first, in front, not as a flashing taskbar button.
+TEST_F(AskingForRights, FromACommandLineTheGamesOwnPromptComesUpOverTheWindowMadeForTheFirst)
+{
+    std::vector<std::string> events;
+    CommandLinePlatform* platform = nullptr;
+    CommandLineShell shell{folder(), events, platform};
+    {
+        CommandLinePlatform launcher{shell, events};
+        launcher.gameAsksForRights = true;
+        platform = &launcher;
+        EXPECT_EQ(launchFromCommandLine(launcher, readCommandLine(L"rain", englishTexts())), 0u);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"ask over a window of its own in front",
+                                                "let the launcher with rights to the front over it",
+                                                "start fifa.exe over it", "ask over a window of its own in front"}));
 }
 
 
