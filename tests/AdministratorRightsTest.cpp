@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <stdexcept>
-
 namespace nimbora::test {
 namespace {
 
@@ -112,16 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"ADriveThatIsGone", L"X:\\Demo", DRIVE_NO_ROOT_DIR, DriveKind::Network},
                       DriveCase{"AShare", L"\\\\server\\games\\Demo", DRIVE_FIXED, DriveKind::Network}),
     [](const auto& testCase) { return std::string{testCase.param.name}; });
-
-// A folder of the prefix's drive C: as a Unix path under Z:, for a link made on the Unix side.
-fs::path onTheUnixSide(const fs::path& onDriveC)
-{
-    wchar_t prefix[4096] = {};
-    if (!::GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096)) throw std::runtime_error("no WINEPREFIX");
-    std::wstring path = L"Z:" + std::wstring{prefix} + L"\\drive_c" + onDriveC.wstring().substr(2);
-    std::ranges::replace(path, L'/', L'\\');
-    return path;
-}
 
 // A link or a junction on a fixed disk may lead to a share or a disc: the folder lies on the drive it
 // leads to. Here a Unix link on Z: into the prefix's drive C:, which Wine follows as Windows follows a

@@ -347,16 +347,6 @@ TEST_F(GameUnderProgramFiles, TheSettingsRedirectedCopyGetsTheWeatherTooAndNoFil
     EXPECT_EQ(waitForGameStarts(game.path(), 1).size(), 1u);
 }
 
-// A folder of the prefix's drive C: as a Unix path under Z:, for a link made on the Unix side.
-fs::path onTheUnixSide(const fs::path& onDriveC)
-{
-    wchar_t prefix[4096] = {};
-    if (!::GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096)) throw std::runtime_error("no WINEPREFIX");
-    std::wstring path = L"Z:" + std::wstring{prefix} + L"\\drive_c" + onDriveC.wstring().substr(2);
-    std::ranges::replace(path, L'/', L'\\');
-    return path;
-}
-
 // Windows redirects by where a file really is, not by the name it is reached by: a junction (here a
 // Unix link, which Wine follows as Windows follows a junction) on another drive that leads into
 // Program Files is a game whose copy Windows reads; a link in Program Files that leads elsewhere is

@@ -155,6 +155,15 @@ fs::path sourceFolder()
     }
 }
 
+fs::path onTheUnixSide(const fs::path& onDriveC)
+{
+    wchar_t prefix[4096] = {};
+    if (!::GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096)) throw std::runtime_error("no WINEPREFIX");
+    std::wstring path = L"Z:" + std::wstring{prefix} + L"\\drive_c" + onDriveC.wstring().substr(2);
+    std::ranges::replace(path, L'/', L'\\');
+    return path;
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                std::chrono::milliseconds shortestPause)
 {

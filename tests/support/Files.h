@@ -91,6 +91,9 @@ fs::path programFolder();
 // The source folder: the build folder lies somewhere inside it.
 fs::path sourceFolder();
 
+// A folder of the prefix's drive C: as a Unix path under Z:, for a link made on the Unix side.
+fs::path onTheUnixSide(const fs::path& onDriveC);
+
 // Polls the condition until it holds or the time is up; returns whether it held, which is progress.
 // The time, and the pause between two looks, are those of an ordinary machine, stretched by
 // timeScale(). A wait for something that lasts only some milliseconds (a copy under way) may look
