@@ -250,6 +250,18 @@ private:
     HWND window_;
 };
 
+// A window class of the test's with this procedure, registered once for the program: a repeat of a
+// test, or another test, finds it registered already. Returns its name.
+const wchar_t* registeredClass(const wchar_t* name, WNDPROC procedure)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    ::RegisterClassW(&windowClass);
+    return name;
+}
+
 TEST(PromptOwner, FromTheWindowThePromptComesUpOverItBroughtToTheFront)
 {
     const HWND launcherWindow = ::CreateWindowExW(0, L"Static", L"the launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
@@ -334,12 +346,7 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsAMessageQueuedBeforeTheWaitIsHan
 {
     const TemporaryFolder game{L"nimbora-game"};
     installStandInGame(game.path());
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = nudgedWindowProcedure;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"nimbora-nudged";
-    ::RegisterClassW(&windowClass);  // or registered by a repeat of the test already
-    const OwnWindow own{windowClass.lpszClassName, WS_OVERLAPPEDWINDOW};
+    const OwnWindow own{registeredClass(L"nimbora-nudged", nudgedWindowProcedure), WS_OVERLAPPEDWINDOW};
     const HWND launcherWindow = own.get();
     ASSERT_TRUE(launcherWindow);
     std::atomic<bool> nudged = false;
@@ -390,12 +397,7 @@ TEST(PromptOwner, WhileTheLauncherWithRightsRunsNoKeyTypedIsHandedOn)
 {
     const TemporaryFolder game{L"nimbora-game"};
     installStandInGame(game.path());
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = buttonWindowProcedure;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"nimbora-button-window";
-    ::RegisterClassW(&windowClass);  // or registered by a repeat of the test already
-    const OwnWindow own{windowClass.lpszClassName};
+    const OwnWindow own{registeredClass(L"nimbora-button-window", buttonWindowProcedure)};
     ASSERT_TRUE(own.get());
     ButtonWindowSeen seen;
     ::SetWindowLongPtrW(own.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
@@ -718,13 +720,8 @@ class QueueMark {
 public:
     QueueMark()
     {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = nudgedWindowProcedure;
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"nimbora-nudged";
-        ::RegisterClassW(&windowClass);  // or registered already
-        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
+        window_ = ::CreateWindowExW(0, registeredClass(L"nimbora-nudged", nudgedWindowProcedure), L"", 0, 0, 0, 0, 0,
+                                    HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&reached_));
     }
     QueueMark(const QueueMark&) = delete;
